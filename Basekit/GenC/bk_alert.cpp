@@ -1,0 +1,90 @@
+// bk_alert: the alert channel.
+#include "bk_alert.h"
+
+#include <cstdlib>
+
+#include "UTL_cmdline.h"
+#include "bk_finishup.h"
+#include "bk_globals.h"
+#include "bk_memory.h"
+#include "bk_thread.h"
+#include "plat_alert.h"
+
+// [SECTION] state
+static MACIBM_alert_gl_form g_gl_form = nullptr;
+static MACIBM_alert_hook g_hook = nullptr;
+
+void MACIBM_set_alert_gl_form(MACIBM_alert_gl_form form) { g_gl_form = form; }
+void MACIBM_set_alert_hook(MACIBM_alert_hook hook) { g_hook = hook; }
+
+std::string MACIBM_alert_location(const char* file, int line)
+{
+    return "(" + std::string(file ? file : "") + " line " + std::to_string(line) + ")";
+}
+
+// [SECTION] steps
+static void log_lines(const std::string lines[4], const std::string& location)
+{
+    for (int i = 0; i < 4; ++i) jer << lines[i] << "\n";
+    jer << location << "\n";
+    jer.flush();
+}
+
+static void show_platform_form(const std::string lines[4])
+{
+    PLAT_stop_alert(lines[0] + " " + lines[1], lines[2] + " " + lines[3]);
+}
+
+static void report(const std::string lines[4], const std::string& location)
+{
+    dump_mem_stats(
+        "This is the dump_mem_stats call from the following code: "
+        "if(type==t_exit || type == t_alert || recursive_error)");
+    jer << "\n";
+    log_lines(lines, location);
+}
+
+// Alerts raised off the main thread travel to it through the thread layer.
+// This first form of the thread layer has no other threads to forward from.
+static bool forward_to_main_thread(const std::string[4], int, const char*, int)
+{
+    return THREAD_is_inited() && !THREAD_is_main_thread();
+}
+
+// [SECTION] public
+void __MACIBM_alert(int return_window, std::string line1, std::string line2, std::string line3,
+                    std::string line4, int type, const char* file, int line)
+{
+    static int in_alert = 0;
+    const std::string lines[4] = {line1, line2, line3, line4};
+
+    if (forward_to_main_thread(lines, type, file, line)) return;
+    if (g_hook && g_hook(return_window, lines, type, file, line)) return;
+
+    const std::string location = MACIBM_alert_location(file, line);
+    if (cmdline.has_option("--fps_test")) {
+        log_lines(lines, location);
+        if (type == t_exit) std::_Exit(1);
+        return;
+    }
+
+    const bool recursive = in_alert == 1;
+    in_alert = 1;
+
+    const bool empty = line1.empty() && line2.empty() && line3.empty() && line4.empty();
+    if (ogl_inited && !recursive && g_gl_form) {
+        if (!empty) g_gl_form(return_window, lines, type, location);
+    } else {
+        show_platform_form(lines);
+    }
+
+    if (type == t_alert || type == t_exit || recursive) report(lines, location);
+
+    if (type != t_exit && !recursive) {
+        in_alert = 0;
+        return;
+    }
+    MACIBM_finishup(0);
+    app_done = 1;
+    std::exit(1);
+}

@@ -1,0 +1,32 @@
+// bk_finishup: shutdown and the language folder.
+#include "bk_finishup.h"
+
+#include "UTL_cmdline.h"
+#include "bk_globals.h"
+#include "bk_thread.h"
+
+static MACIBM_finishup_steps g_steps;
+
+void MACIBM_set_finishup_steps(const MACIBM_finishup_steps& steps) { g_steps = steps; }
+
+void MACIBM_finishup(int save)
+{
+    if (save) {
+        if (!cmdline.has_option("--fps_test") && g_steps.write_preferences) g_steps.write_preferences();
+        THREAD_shutdown();
+    }
+    if (g_steps.restore_display) g_steps.restore_display();
+    // A failed close leaves the stream failed; later writes are dropped.
+    jer.close();
+}
+
+std::string MACIBM_setupforlang()
+{
+    static const char* const folders[7] = {"text/english/", "text/french/", "text/german/",
+                                           "text/italian/", "text/spanish/", "text/portugese/",
+                                           "text/korean/"};
+    if (mnw._lang < 0 || mnw._lang > 6) return "";
+    return folders[mnw._lang];
+}
+
+void IBM_turnoff() {}
