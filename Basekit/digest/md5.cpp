@@ -9,16 +9,26 @@
 #include <cstring>
 
 // [SECTION] block transform
-#define F(x, y, z) (((x) & (y)) | (~(x) & (z)))
+#define F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
 #define G(x, y, z) (((x) & (z)) | ((y) & ~(z)))
 #define H(x, y, z) ((x) ^ (y) ^ (z))
 #define I(x, y, z) ((y) ^ ((x) | ~(z)))
 #define ROTATE_LEFT(x, n) (((x) << (n)) | ((x) >> (32 - (n))))
-#define STEP(f, a, b, c, d, x, s, ac)          \
-    {                                          \
-        (a) += f((b), (c), (d)) + (x) + (uint32_t)(ac); \
-        (a) = ROTATE_LEFT((a), (s));           \
-        (a) += (b);                            \
+#define STEP(f, a, b, c, d, x, s, ac)                    \
+    {                                                    \
+        (a) += f((b), (c), (d)) + (x) + (uint32_t)(ac);  \
+        (a) = ROTATE_LEFT((a), (s));                     \
+        (a) += (b);                                      \
+    }
+// G's two terms never share a bit, so they can be added separately, which
+// shortens the dependency chain of the round.
+#undef G
+#define STEP_G(a, b, c, d, x, s, ac)                     \
+    {                                                    \
+        (a) += (x) + (uint32_t)(ac) + ((c) & ~(d));      \
+        (a) += (b) & (d);                                \
+        (a) = ROTATE_LEFT((a), (s));                     \
+        (a) += (b);                                      \
     }
 
 static inline uint32_t load_le32(const unsigned char* p)
@@ -39,14 +49,14 @@ static void Transform(uint32_t state[4], const uint32_t x[16])
     STEP(F, a, b, c, d, x[12], 7, 0x6b901122) STEP(F, d, a, b, c, x[13], 12, 0xfd987193)
     STEP(F, c, d, a, b, x[14], 17, 0xa679438e) STEP(F, b, c, d, a, x[15], 22, 0x49b40821)
 
-    STEP(G, a, b, c, d, x[1], 5, 0xf61e2562) STEP(G, d, a, b, c, x[6], 9, 0xc040b340)
-    STEP(G, c, d, a, b, x[11], 14, 0x265e5a51) STEP(G, b, c, d, a, x[0], 20, 0xe9b6c7aa)
-    STEP(G, a, b, c, d, x[5], 5, 0xd62f105d) STEP(G, d, a, b, c, x[10], 9, 0x02441453)
-    STEP(G, c, d, a, b, x[15], 14, 0xd8a1e681) STEP(G, b, c, d, a, x[4], 20, 0xe7d3fbc8)
-    STEP(G, a, b, c, d, x[9], 5, 0x21e1cde6) STEP(G, d, a, b, c, x[14], 9, 0xc33707d6)
-    STEP(G, c, d, a, b, x[3], 14, 0xf4d50d87) STEP(G, b, c, d, a, x[8], 20, 0x455a14ed)
-    STEP(G, a, b, c, d, x[13], 5, 0xa9e3e905) STEP(G, d, a, b, c, x[2], 9, 0xfcefa3f8)
-    STEP(G, c, d, a, b, x[7], 14, 0x676f02d9) STEP(G, b, c, d, a, x[12], 20, 0x8d2a4c8a)
+    STEP_G(a, b, c, d, x[1], 5, 0xf61e2562) STEP_G(d, a, b, c, x[6], 9, 0xc040b340)
+    STEP_G(c, d, a, b, x[11], 14, 0x265e5a51) STEP_G(b, c, d, a, x[0], 20, 0xe9b6c7aa)
+    STEP_G(a, b, c, d, x[5], 5, 0xd62f105d) STEP_G(d, a, b, c, x[10], 9, 0x02441453)
+    STEP_G(c, d, a, b, x[15], 14, 0xd8a1e681) STEP_G(b, c, d, a, x[4], 20, 0xe7d3fbc8)
+    STEP_G(a, b, c, d, x[9], 5, 0x21e1cde6) STEP_G(d, a, b, c, x[14], 9, 0xc33707d6)
+    STEP_G(c, d, a, b, x[3], 14, 0xf4d50d87) STEP_G(b, c, d, a, x[8], 20, 0x455a14ed)
+    STEP_G(a, b, c, d, x[13], 5, 0xa9e3e905) STEP_G(d, a, b, c, x[2], 9, 0xfcefa3f8)
+    STEP_G(c, d, a, b, x[7], 14, 0x676f02d9) STEP_G(b, c, d, a, x[12], 20, 0x8d2a4c8a)
 
     STEP(H, a, b, c, d, x[5], 4, 0xfffa3942) STEP(H, d, a, b, c, x[8], 11, 0x8771f681)
     STEP(H, c, d, a, b, x[11], 16, 0x6d9d6122) STEP(H, b, c, d, a, x[14], 23, 0xfde5380c)
