@@ -24,7 +24,7 @@ stg_class stg;
 
 // [SECTION] scratch image and tables
 alignas(16) unsigned char scratch_array_storage[scratch_array_bytes + 16];
-unsigned char* scratch_array = nullptr;
+unsigned char* scratch_array = scratch_array_storage;  // start-up sets it again
 int   scratch_dx = 0, scratch_dy = 0;
 float randrat[10000];
 float lookup_sin[361], lookup_cos[361];

@@ -128,15 +128,26 @@ void UTL_cmdline::take(const std::string& key, const std::string& value)
 
 void UTL_cmdline::init_unix(int argc, const char* const* argv)
 {
+    parse_unix(argc, argv);
+    init_common();
+}
+
+void UTL_cmdline::init_win(const char* line)
+{
+    parse_win(line);
+    init_common();
+}
+
+void UTL_cmdline::parse_unix(int argc, const char* const* argv)
+{
     for (int i = 1; i < argc; ++i) {
         std::string key, value;
         split_key_value(argv[i] ? argv[i] : "", &key, &value);
         take(key, value);
     }
-    init_common();
 }
 
-void UTL_cmdline::init_win(const char* line)
+void UTL_cmdline::parse_win(const char* line)
 {
     std::string text = line ? line : "";
     size_t i = 0;
@@ -149,7 +160,6 @@ void UTL_cmdline::init_win(const char* line)
         split_key_value(text.substr(start, i - start), &key, &value);
         if (!key.empty()) take(key, value);
     }
-    init_common();
 }
 
 // [SECTION] print-and-exit options

@@ -17,6 +17,10 @@ public:
     // Answers "--cmnds", "-h" and "--help" (prints and exits with 0).
     void init_common();
 
+    // The parsing halves of init_unix and init_win, without init_common.
+    void parse_unix(int argc, const char* const* argv);
+    void parse_win(const char* line);
+
     int has_option(const char* key) const;
     std::string get_option(const char* key) const;
 
