@@ -86,30 +86,35 @@ TEST(StandardFolders, ResolvedUnderTheTestsOwnEnvironment)
 {
     TempDir tmp;
     std::string root = real(tmp.path()) + "/";
-    ASSERT_EQ(0, mkdir((root + "home").c_str(), 0755));
-    ASSERT_EQ(0, mkdir((root + "home/Desktop").c_str(), 0755));
+    // ':' and '\' are ordinary in Linux names and stay as they are.
+    const std::string home = root + "my:ho\\me";
+    const std::string app = root + "app:fol\\der/";
+    ASSERT_EQ(0, mkdir(home.c_str(), 0755));
+    ASSERT_EQ(0, mkdir((home + "/Desktop").c_str(), 0755));
     ASSERT_EQ(0, mkdir((root + "tmp").c_str(), 0755));
     EnvGuard env;
-    env.set("HOME", (root + "home").c_str());
+    env.set("HOME", home.c_str());
     env.set("XDG_CONFIG_HOME", (root + "config/deeper").c_str());
     env.set("TMPDIR", (root + "tmp/").c_str());
     // Started through a link elsewhere: its folder is still where it lies.
-    ASSERT_EQ(0, symlink(probe.c_str(), (root + "probe_link").c_str()));
+    ASSERT_EQ(0, mkdir(app.c_str(), 0755));
+    std::filesystem::copy_file(probe, app + "folders_probe");
+    ASSERT_EQ(0, symlink((app + "folders_probe").c_str(), (root + "probe_link").c_str()));
 
     ASSERT_EQ(0, run_program({root + "probe_link", "--folders"}, {}, "", tmp / "out.txt", tmp / "err.txt", 20));
     auto got = read_pairs(read_file(tmp / "out.txt"));
 
-    EXPECT_EQ(real(SKY_HELPER_DIR) + "/", got["0"]);
-    EXPECT_EQ(root + "home/Desktop/", got["1"]);
-    EXPECT_EQ(root + "home/", got["2"]);
+    EXPECT_EQ(app, got["0"]);
+    EXPECT_EQ(home + "/Desktop/", got["1"]);
+    EXPECT_EQ(home + "/", got["2"]);
     EXPECT_EQ(0u, got["3"].rfind(root + "tmp/skyrova-", 0)) << got["3"];
     EXPECT_EQ('/', got["3"].back());
     EXPECT_EQ(root + "config/deeper/", got["4"]);
     EXPECT_TRUE(is_folder(root + "config/deeper"));
     EXPECT_EQ(0700u, mode_of(root + "config/deeper"));
     EXPECT_EQ("(unchanged)", got["5"]);
-    EXPECT_EQ(root + "home/Skyrova/", got["dest"]);
-    EXPECT_FALSE(path_exists(root + "home/Skyrova")) << "the destination is only named, not made";
+    EXPECT_EQ(home + "/Skyrova/", got["dest"]);
+    EXPECT_FALSE(path_exists(home + "/Skyrova")) << "the destination is only named, not made";
 
     EXPECT_EQ("700", got["temp_mode"]);
     EXPECT_EQ("1", got["temp_same"]) << "one temporary folder per run";
@@ -135,6 +140,13 @@ TEST(StandardFolders, FallBacksWhenTheEnvironmentDoesNotHelp)
         EXPECT_TRUE(is_folder(prefs));
     }
 
+    // A configuration path that names a file cannot serve.
+    write_file(root + "a_file", "x");
+    env.set("XDG_CONFIG_HOME", (root + "a_file").c_str());
+    std::string kept = "kept/";
+    get_OS_abs_path(os_dir_prefs, kept);
+    EXPECT_EQ("kept/", kept);
+
     // No desktop folder: the home folder stands for it; nothing is made.
     std::string desktop;
     get_OS_abs_path(os_dir_desktop, desktop);
@@ -143,7 +155,7 @@ TEST(StandardFolders, FallBacksWhenTheEnvironmentDoesNotHelp)
 
     // Unknown codes leave the caller's text alone.
     for (int code : {-1, 5, 4000}) {
-        std::string kept = "kept/";
+        kept = "kept/";
         get_OS_abs_path(code, kept);
         EXPECT_EQ("kept/", kept) << code;
     }

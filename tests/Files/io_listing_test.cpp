@@ -144,7 +144,14 @@ TEST(Listing, OrderFoldsCaseComparesBytesUnsignedAndKeepsTheSystemsOrderForTies)
         "\xc3\xa9t\xc3\xa9",  // bytes above 0x7F after all ASCII
         "\xff",
     };
-    std::vector<std::string> ties = {"README", "readme", "ReadMe", "rEADME"};
+    // Every case form of "readme": enough ties that an unstable sort shows.
+    std::vector<std::string> ties;
+    for (int mask = 0; mask < 64; ++mask) {
+        std::string name = "readme";
+        for (int i = 0; i < 6; ++i)
+            if (mask & (1 << i)) name[size_t(i)] = char(name[size_t(i)] - 'a' + 'A');
+        ties.push_back(name);
+    }
     for (const std::string& name : ordered)
         if (name != "readme") write_file(tmp / name, name);
     for (const std::string& name : ties) write_file(tmp / name, name);
