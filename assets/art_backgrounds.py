@@ -21,9 +21,17 @@ def _base(top, bottom):
     return D.vgradient(W, H, D.rgba(top), D.rgba(bottom))
 
 
+def _band(im, y0, y1, colour):
+    """A translucent band composited over the picture (drawing straight on
+    the image would replace its pixels, alpha included)."""
+    lay = Image.new("RGBA", (W, H), colour[:3] + (0,))
+    ImageDraw.Draw(lay).rectangle([0, y0, W, y1], fill=colour)
+    im.alpha_composite(lay)
+
+
 def _header(im, title, subtitle):
+    _band(im, 0, _row(692), D.rgba("#FFFFFF", 170))
     d = ImageDraw.Draw(im)
-    d.rectangle([0, 0, W, _row(692)], fill=D.rgba("#FFFFFF", 170))
     d.line([0, _row(692), W, _row(692)], fill=D.rgba("#D3DCE7"))
     big = D.font("DejaVuSans-Bold.ttf", 22)
     small = D.font("DejaVuSans.ttf", 12)
@@ -32,8 +40,8 @@ def _header(im, title, subtitle):
 
 
 def _footer(im):
+    _band(im, _row(128), H, D.rgba("#FFFFFF", 200))
     d = ImageDraw.Draw(im)
-    d.rectangle([0, _row(128), W, H], fill=D.rgba("#FFFFFF", 200))
     d.line([0, _row(128), W, _row(128)], fill=D.rgba("#D3DCE7"))
 
 

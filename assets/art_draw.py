@@ -67,7 +67,7 @@ def grad_rrect(im, x0, y0, x1, y1, r, top, bottom, outline=None, width=1.0):
 
 def shadow(im, x0, y0, x1, y1, r, colour, blur):
     """A soft shadow of a rounded rectangle, composited under what follows."""
-    sh = Image.new("RGBA", im.size, (0, 0, 0, 0))
+    sh = Image.new("RGBA", im.size, colour[:3] + (0,))
     ImageDraw.Draw(sh).rounded_rectangle(box(x0, y0, x1, y1), radius=r * SS, fill=colour)
     sh = sh.filter(ImageFilter.GaussianBlur(blur * SS))
     im.alpha_composite(sh)

@@ -85,7 +85,7 @@ def _land_map(w=256, h=128, seed=11):
             x, y, z = math.cos(lat) * math.cos(lon), math.cos(lat) * math.sin(lon), math.sin(lat)
             v = sum(math.exp(-((x - bx) ** 2 + (y - by) ** 2 + (z - bz) ** 2) / (r * r))
                     for bx, by, bz, r in blobs)
-            row.append(v > 0.85 or abs(lat) > 1.25)
+            row.append(v > 0.85 or abs(lat) > 1.36)
         land.append(row)
     return land
 
@@ -123,7 +123,7 @@ def _globe_frame(land, phase, size=64, radius=29.5, ss=3):
             v = min(lh - 1, int((0.5 - lat / math.pi) * lh))
             lit = max(0.0, x * light[0] + y * light[1] + z * light[2])
             shade = 0.30 + 0.70 * lit
-            if abs(lat) > 1.25:
+            if abs(lat) > 1.36:
                 base = _mix(ice, (150, 170, 200), 1 - shade)
             elif land[v][u]:
                 base = _mix(land_dark, land_light, shade)
@@ -142,10 +142,14 @@ def _logo():
     w, h = LOGO[2], LOGO[3]
     cx, cy = GLOBE_CENTRE_IN_LOGO
     im = D.canvas(w, h)
-    glow = Image.new("RGBA", im.size, (0, 0, 0, 0))
-    D.ellipse(glow, cx, cy, 38, 38, fill=D.rgba("#93C5FD", 120))
-    from PIL import ImageFilter
-    glow = glow.filter(ImageFilter.GaussianBlur(5 * D.SS))
+    # A radial glow that fades out well inside the logo's region.
+    glow = Image.new("RGBA", im.size, D.rgba("#93C5FD", 0))
+    gp = glow.load()
+    for y in range(glow.height):
+        for x in range(glow.width):
+            r = math.hypot(x / D.SS - cx, y / D.SS - cy)
+            f = min(1.0, max(0.0, (38.0 - r) / 20.0))
+            gp[x, y] = (147, 197, 253, int(140 * f * f * (3 - 2 * f)))
     im.alpha_composite(glow)
     ring = Image.new("RGBA", im.size, (0, 0, 0, 0))
     D.ellipse(ring, cx, cy, 60, 15, outline=D.rgba(P.ACCENT), width=2.4)

@@ -49,7 +49,7 @@ def _pill(colour_top, colour_bottom, border, thickness):
 
 def _field(im, w, h):
     D.rrect(im, 1, 2, w - 1, h - 2, 4, D.rgba(P.CARD), outline=D.rgba(P.FIELD_BORDER))
-    D.rrect(im, 2, 3, w - 2, 4, 0, D.rgba("#0F172A", 18))
+    D.layer(im, lambda l: D.rrect(l, 2, 3, w - 2, 4, 0, D.rgba("#0F172A", 18)))
 
 
 def _popup(im, w, h):
