@@ -1,7 +1,9 @@
 """The 512 x 512 interface sheet: the font, the bar and panel cells that
 frames are stretched from, the widget sprites and the colour swatches.
 Every position here is the one the widget code draws from (texels, t up)."""
-from PIL import Image, ImageDraw
+import math
+
+from PIL import Image
 
 import art_draw as D
 import art_font
@@ -203,7 +205,6 @@ def _dial(im, w, h):
     cx, cy = w / 2, h / 2
     D.ellipse(im, cx, cy, 27, 27, fill=D.rgba(P.CARD_BORDER))
     D.ellipse(im, cx, cy, 26, 26, fill=D.rgba("#FFFFFF"))
-    import math
     for k in range(12):
         a = math.radians(k * 30)
         r0 = 20 if k % 3 else 18

@@ -54,6 +54,7 @@ TEST(ArtContrast, TextColoursOnEverySurface)
     const surface surfaces[] = {
         {"window body", art_interface, 51, 400, {c43, c45, c46}},
         {"window title band", art_interface, 51, 445, {c40}},
+        {"plain window title band", art_interface, 152, 445, {c43}},
         {"sub-panel", art_interface, 253, 408, {c43, c45, c46}},
         {"tooltip", art_interface, 354, 408, {c47}},
         {"progress panel", art_interface, 455, 408, {c47, white, grey}},

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -73,35 +74,62 @@ protected:
         ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
 
-    // Draws region (s, t, w, h) of the bound texture (side units texels per
-    // texture coordinate) at (x, y), tinted, and returns how many pixels
-    // differ from the texels blended over the background by more than 3.
-    int draw_and_compare(int id, float side, const art_test::region& r, int x, int y, const float tint[3])
+    struct placed {
+        art_test::region r;
+        int x, y;
+    };
+
+    // Lays the regions out in rows across the screen, a gap between them.
+    static std::vector<placed> shelf(const std::vector<art_test::region>& regions)
+    {
+        std::vector<placed> out;
+        int x = 2, y = 2, row_h = 0;
+        for (const art_test::region& r : regions) {
+            if (x + r.w + 2 > 1024) x = 2, y += row_h + 2, row_h = 0;
+            out.push_back({r, x, y});
+            x += r.w + 2;
+            row_h = std::max(row_h, r.h);
+        }
+        return out;
+    }
+
+    // Draws every region of the bound texture (side: texels per texture
+    // coordinate) one pixel per texel, tinted, reads the screen back, and
+    // returns per region how many colour values differ from its texels
+    // blended over the background by more than 3.
+    std::vector<int> draw_and_compare(int id, float side, const std::vector<placed>& items, const float tint[3])
     {
         glClearColor(background[0], background[1], background[2], 1);
         glClear(GL_COLOR_BUFFER_BIT);
         glColor4f(tint[0], tint[1], tint[2], 1);
-        const float s0 = r.s / side, t0 = r.t / side, s1 = (r.s + r.w) / side, t1 = (r.t + r.h) / side;
         glBegin(GL_QUADS);
-        glTexCoord2f(s0, t0), glVertex2f(float(x), float(y));
-        glTexCoord2f(s0, t1), glVertex2f(float(x), float(y + r.h));
-        glTexCoord2f(s1, t1), glVertex2f(float(x + r.w), float(y + r.h));
-        glTexCoord2f(s1, t0), glVertex2f(float(x + r.w), float(y));
+        for (const placed& p : items) {
+            const art_test::region& r = p.r;
+            const float s0 = r.s / side, t0 = r.t / side, s1 = (r.s + r.w) / side, t1 = (r.t + r.h) / side;
+            glTexCoord2f(s0, t0), glVertex2f(float(p.x), float(p.y));
+            glTexCoord2f(s0, t1), glVertex2f(float(p.x), float(p.y + r.h));
+            glTexCoord2f(s1, t1), glVertex2f(float(p.x + r.w), float(p.y + r.h));
+            glTexCoord2f(s1, t0), glVertex2f(float(p.x + r.w), float(p.y));
+        }
         glEnd();
-        std::vector<unsigned char> px(size_t(r.w) * r.h * 4);
-        glReadPixels(x, y, r.w, r.h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        int bad = 0;
-        for (int j = 0; j < r.h; ++j) {
-            for (int i = 0; i < r.w; ++i) {
-                const rgba tx = texel(id, r.s + i, r.t + j);
-                const unsigned char* got = &px[(size_t(j) * r.w + i) * 4];
-                const int src[3] = {tx.r, tx.g, tx.b};
-                for (int k = 0; k < 3; ++k) {
+        std::vector<unsigned char> px(size_t(1024) * 768 * 4);
+        glReadPixels(0, 0, 1024, 768, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        std::vector<int> bad;
+        for (const placed& p : items) {
+            int n = 0;
+            for (int j = 0; j < p.r.h; ++j) {
+                for (int i = 0; i < p.r.w; ++i) {
+                    const rgba tx = texel(id, p.r.s + i, p.r.t + j);
+                    const unsigned char* got = &px[(size_t(p.y + j) * 1024 + p.x + i) * 4];
+                    const int src[3] = {tx.r, tx.g, tx.b};
                     const double a = tx.a / 255.0;
-                    const double want = src[k] * tint[k] * a + background[k] * 255.0 * (1 - a);
-                    if (std::fabs(got[k] - want) > 3.0) ++bad;
+                    for (int k = 0; k < 3; ++k) {
+                        const double want = src[k] * tint[k] * a + background[k] * 255.0 * (1 - a);
+                        n += std::fabs(got[k] - want) > 3.0;
+                    }
                 }
             }
+            bad.push_back(n);
         }
         return bad;
     }
@@ -117,21 +145,31 @@ TEST_F(ArtGL, EveryGlyphCellDrawsAsItsTexels)
 {
     upload(art_interface);
     const float text_colour[3] = {1.0f, 0.6f, 0.2f};
-    for (int p = 0; p < 105; ++p) {
-        const art_test::region cell = {"glyph", (p % 21) * 14, (p / 21) * 15, 14, 15};
-        EXPECT_EQ(draw_and_compare(art_interface, 512, cell, 101, 203, text_colour), 0) << "cell " << p;
-    }
+    std::vector<art_test::region> cells;
+    for (int p = 0; p < 105; ++p) cells.push_back({"glyph", (p % 21) * 14, (p / 21) * 15, 14, 15});
+    const std::vector<int> bad = draw_and_compare(art_interface, 512, shelf(cells), text_colour);
+    for (size_t p = 0; p < bad.size(); ++p) EXPECT_EQ(bad[p], 0) << "cell " << p;
 }
 
 TEST_F(ArtGL, EverySpriteRegionDrawsAsItsTexels)
 {
     const float own[3] = {1, 1, 1}, green[3] = {0.8f, 1, 0.8f};
-    upload(art_interface);
-    for (const art_test::region& r : art_test::interface_regions())
-        EXPECT_EQ(draw_and_compare(art_interface, 512, r, 300, 300, own), 0) << r.name;
-    upload(art_installer);
-    for (const art_test::region& r : art_test::installer_regions())
-        EXPECT_EQ(draw_and_compare(art_installer, 1024, r, 300, 300, green), 0) << r.name << " at t " << r.t;
+    struct sheet {
+        int id;
+        float side;
+        std::vector<art_test::region> regions;
+        const float* tint;
+    };
+    const sheet sheets[] = {{art_interface, 512, art_test::interface_regions(), own},
+                            {art_installer, 1024, art_test::installer_regions(), green}};
+    for (const sheet& sh : sheets) {
+        upload(sh.id);
+        const std::vector<placed> items = shelf(sh.regions);
+        ASSERT_LE(items.back().y + items.back().r.h, 768);
+        const std::vector<int> bad = draw_and_compare(sh.id, sh.side, items, sh.tint);
+        for (size_t k = 0; k < bad.size(); ++k)
+            EXPECT_EQ(bad[k], 0) << items[k].r.name << " at " << items[k].r.s << "," << items[k].r.t;
+    }
 }
 
 TEST_F(ArtGL, BackgroundFillsTheScreenWithTheUpperQuarterUnused)
@@ -140,6 +178,6 @@ TEST_F(ArtGL, BackgroundFillsTheScreenWithTheUpperQuarterUnused)
     // to 0.75: the 768 image rows of a 1024 x 1024 texture.
     upload(art_back_1);
     const float own[3] = {1, 1, 1};
-    const art_test::region whole = {"background", 0, 0, 1024, 768};
-    EXPECT_EQ(draw_and_compare(art_back_1, 1024, whole, 0, 0, own), 0);
+    const std::vector<placed> whole = {{{"background", 0, 0, 1024, 768}, 0, 0}};
+    EXPECT_EQ(draw_and_compare(art_back_1, 1024, whole, own)[0], 0);
 }
