@@ -119,6 +119,14 @@ TEST(ArtContent, EveryGlyphHasWhiteInkInsideItsAdvance)
     EXPECT_EQ(glyphs, 104);
 }
 
+TEST(ArtContent, BarsReachingPastTheTopWrapOntoEmptyTexels)
+{
+    // The menu and title bars are cut from t 487 to 513 of a 512-texel
+    // sheet; a repeating texture then samples row 0 for their top pixel row,
+    // so row 0 under them must hold no glyph ink.
+    for (int s = 1; s < 202; ++s) EXPECT_EQ(texel(art_interface, s, 0).a, 0) << "column " << s;
+}
+
 TEST(ArtContent, EveryRegionHasContentAndNothingLiesOutside)
 {
     for (const sheet_case& sc : sheets()) {
