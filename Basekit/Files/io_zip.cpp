@@ -568,20 +568,16 @@ static int unpack_entry(unpack_run& run, const std::string& name, unsigned long 
     if (fork) return unpack_fork_entry(run, name, info, run.out_text + name.substr(9));
 
     std::string out_path = run.out_text + name;
+    bool link = !folder && is_link_entry(info);
     zip_entry_place place;
     int err = place_entry(run, parts, place);
-    if (err) {
-        if (err == err_zip_read) log_refusal(name, "it passes through a symbolic link");
-        return err;
-    }
-    if (folder) return unzip_folder(place);
-    if (is_link_entry(info)) {
-        err = unzip_symlink(run.zip, out_path, info, place);
-        if (err) log_entry_failure("Zip to symlink failed with error ", err, out_path);
-        return err;
-    }
-    err = unzip_plain_file(run, info, place);
-    if (err) log_entry_failure("Zip to file failed with error ", err, out_path);
+    if (err == err_zip_read) log_refusal(name, "it passes through a symbolic link");
+    if (!err && folder) err = unzip_folder(place);
+    else if (!err && link) err = unzip_symlink(run.zip, out_path, info, place);
+    else if (!err) err = unzip_plain_file(run, info, place);
+    if (err && !folder)
+        log_entry_failure(link ? "Zip to symlink failed with error " : "Zip to file failed with error ", err,
+                          out_path);
     return err;
 }
 
