@@ -189,7 +189,8 @@ int NetloSocket::GetStatus()
 long NetloSocket::ReadData(void* buffer, long size)
 {
     if (!buffer || size < 0) MACIBM_ALERT(0, "Bad NetloSocket::ReadData call!", "", "", "", t_exit);
-    if (mSocket < 0) return -1;
+    // A connection that has ended has nothing more to give.
+    if (mSocket < 0 || mStatus == netlo_closed || mStatus == netlo_error) return -1;
     const ssize_t n = recv(mSocket, buffer, size_t(size), MSG_DONTWAIT);
     if (n > 0) return long(n);
     if (n == 0 && size > 0) {
@@ -213,7 +214,7 @@ long NetloSocket::ReadData(void* buffer, long size)
 long NetloSocket::http_WriteData(const void* bytes, long size)
 {
     if (!bytes || size < 0) MACIBM_ALERT(0, "Bad NetloSocket::http_WriteData call!", "", "", "", t_exit);
-    if (mSocket < 0) return -1;
+    if (mSocket < 0 || mStatus == netlo_closed || mStatus == netlo_error) return -1;
     // MSG_NOSIGNAL: a peer that has gone away gives EPIPE, not a signal.
     const ssize_t n = send(mSocket, bytes, size_t(size), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n >= 0) return long(n);
