@@ -308,22 +308,33 @@ TEST_F(HttpClient, SixSlotsRunSideBySide)
 
 TEST_F(HttpClient, StalledRequestFailsQuietlyAfterThirtySeconds)
 {
-    start({"/f.bin stall-after=0", "/slow stall-after=40"});
+    // The plain head of the 10-byte file is 98 bytes: stall before any
+    // answer, and after the head and 5 body bytes.
+    start({"/f.bin stall-after=0", "/slow stall-after=103"});
     sky_test::write_file(dir / "www/slow", "0123456789");
     sky_test::FakeClock clock;
     ztim_class::reset_for_tests();
     ztim.ztim_update();
-    for (const char* path : {"/f.bin", "/slow"}) {
-        SCOPED_TRACE(path);
+    struct stall_case {
+        const char* path;
+        down_state state;  // where the request waits
+        int64_t received;
+    };
+    for (const stall_case& c : {stall_case{"/f.bin", down_head, 0}, stall_case{"/slow", down_body, 5}}) {
+        SCOPED_TRACE(c.path);
         ztim.ztim_update();
-        // Connected, request sent; the server says nothing more.
-        for (int i = 0; i < 400; ++i, usleep(1000)) ASSERT_EQ(http.net_check(0, mirror, path, dir / "stall"), 0);
+        const std::string dest = dir / "stall";
+        for (int i = 0; i < 2000; ++i, usleep(500)) {
+            ASSERT_EQ(http.net_check(0, mirror, c.path, dest), 0);
+            if (http.slots[0]->state == c.state && http.slots[0]->received == c.received) break;
+        }
+        ASSERT_EQ(http.slots[0]->state, c.state);
         clock.advance_seconds(29.5);
         ztim.ztim_update();
-        EXPECT_EQ(http.net_check(0, mirror, path, dir / "stall"), 0);
+        EXPECT_EQ(http.net_check(0, mirror, c.path, dest), 0);
         clock.advance_seconds(1.0);
         ztim.ztim_update();
-        EXPECT_EQ(http.net_check(0, mirror, path, dir / "stall"), 2);
+        EXPECT_EQ(http.net_check(0, mirror, c.path, dest), 2);
         EXPECT_EQ(http.slots[0], nullptr);
     }
     EXPECT_EQ(log.text(), "");
