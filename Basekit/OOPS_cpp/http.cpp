@@ -129,7 +129,8 @@ long HTTP_parse_head(const char* data, size_t size, http_response_head* head)
 // [SECTION] proxy choice
 bool UseProxy(const char* server, unsigned short)
 {
-    if (http.proxy_port_int == 0 || http.proxy_host.empty()) return false;
+    // A port that does not fit 16 bits would wrap to some other port.
+    if (http.proxy_port_int <= 0 || http.proxy_port_int > 65535 || http.proxy_host.empty()) return false;
     const std::string name(server ? server : "");
     for (const std::string& tail : gProxyExclude)
         if (name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
@@ -217,7 +218,7 @@ down_class::down_class(const char* server, unsigned short port, const char* path
         jer << "Translated server " << (server ? server : "") << " to IP addy: 0.0.0.0 and port = " << port
             << "\n";
         error = err_net_host_not_found;
-        state = down_failed;
+        set_state(down_failed);
         return;
     }
     status_code = -1;
@@ -295,6 +296,8 @@ void down_class::step_receiving()
         recv_buf.insert(recv_buf.end(), buffer, buffer + n);
         if (state == down_head) take_head();
         else if (state == down_body) take_body();
+        else if (recv_buf.size() > size_t(http_max_head_bytes))  // flooded before our request went out
+            fail(EMSGSIZE, "sent a response head longer than " + std::to_string(http_max_head_bytes) + " bytes");
     }
     if (running() && n == 0 && socket->ReceivedRelease()) {
         socket->Disconnect();
@@ -433,16 +436,16 @@ void down_class::close_file(bool check)
 }
 
 // [SECTION] results
-bool down_class::succeeded() const
+bool down_class::succeeded()
 {
     return state == down_done && status_code >= 200 && status_code <= 299 && content_length == received &&
            error == 0 && socket && stage() != 2;
 }
 
-int down_class::stage() const
+int down_class::stage()
 {
     if (!socket) return 0;
-    const int status = const_cast<NetloSocket*>(socket)->GetStatus();
+    const int status = socket->GetStatus();
     if (status == netlo_idle || status == netlo_connecting) return 1;
     if (status == netlo_error) return 2;
     if (status == netlo_closed) return 3;
@@ -491,10 +494,10 @@ static void check_conventions(const std::string& server, const std::string& path
                      path, t_exit);
 }
 
-static void log_failure(const down_class& r, const std::string& server, const std::string& path,
+static void log_failure(down_class& r, const std::string& server, const std::string& path,
                         const std::string& file)
 {
-    if (!r.fail_reason.empty()) jer << "HTTP response from " << server << " " << r.fail_reason << "\n";
+    if (!r.fail_reason.empty()) jer << "HTTP server " << server << " " << r.fail_reason << "\n";
     const int stage = r.stage();
     const bool is_err = r.error != 0 || !r.socket || stage == 2;
     jer << "HTTP Error for " << file << "\n"

@@ -67,10 +67,10 @@ public:
 
     bool running() const { return state == down_connecting || state == down_sending ||
                                   state == down_head || state == down_body; }
-    bool succeeded() const;
+    bool succeeded();
     // The stage number of the failure log: 0 no socket, 1 connecting,
     // 2 socket error, 3 closed, 4 sending, 5 body, 6 head.
-    int stage() const;
+    int stage();
     // The OS error of the failure log.
     int os_error() const;
 

@@ -8,7 +8,8 @@
 // end in a status, an OS error number and a line on standard error), retry,
 // or speak any protocol.
 // Threads: one socket belongs to one thread (the main thread in this
-// program); LookupAddress may be called from any thread.
+// program). LookupAddress may be called from any thread; it runs the
+// resolver on a short-lived helper thread so it can stop waiting after 5 s.
 #pragma once
 
 #include <netinet/in.h>

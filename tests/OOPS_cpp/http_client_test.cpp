@@ -152,6 +152,7 @@ TEST(HttpProxyChoice, ProxyNeedsAHostAndAPortAndSkipsExcludedServers)
         {"proxy.lan", 0, "dl.example.com", false},
         {"", 3128, "dl.example.com", false},
         {"proxy.lan", 3128, "files.internal.lan", false},  // excluded by its ending
+        {"proxy.lan", 3128 + 65536, "dl.example.com", false},  // would wrap to 3128
     };
     gProxyExclude = {"internal.lan"};
     for (const choice& c : table) {
