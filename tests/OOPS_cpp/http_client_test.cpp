@@ -277,14 +277,28 @@ TEST_F(HttpClient, UnresolvableServerFailsOnTheFirstCall)
                               failure_block(dest, "/f.bin", 0, 0, 1, 0, 20011, " (#0)"));
 }
 
-TEST_F(HttpClient, DestinationThatIsALinkIsNotFollowed)
+TEST_F(HttpClient, DestinationThatCannotTakeTheFileFailsWithItsError)
 {
     start({});
     sky_test::write_file(dir / "victim", "precious");
     ASSERT_EQ(symlink((dir / "victim").c_str(), (dir / "link").c_str()), 0);
-    EXPECT_EQ(run(0, "/a b.txt", dir / "link"), 2);
+    struct dest_case {
+        std::string dest;
+        int os_error;
+    };
+    const dest_case cases[] = {
+        {dir / "link", ELOOP},              // a link is never followed
+        {dir / "no/such/folder", ENOENT},
+        {"/dev/full", ENOSPC},              // the write fails
+    };
+    for (const dest_case& c : cases) {
+        SCOPED_TRACE(c.dest);
+        log.clear();
+        EXPECT_EQ(run(0, "/f.bin", c.dest), 2);
+        EXPECT_NE(log.text().find("   IsErr      =1\n   GetStat    =3\n   GetOSErr   =" + std::to_string(c.os_error)),
+                  std::string::npos) << log.text();
+    }
     EXPECT_EQ(sky_test::read_file(dir / "victim"), "precious");
-    EXPECT_NE(log.text().find("GetOSErr   =" + std::to_string(ELOOP)), std::string::npos);
 }
 
 TEST_F(HttpClient, SixSlotsRunSideBySide)
