@@ -54,7 +54,7 @@ curl_run() {  # list [extra curl options] -> seconds (best of $runs)
   for _ in $(seq $runs); do
     rm -rf "$work/out"; mkdir "$work/out"
     t0=$(now)
-    curl -s --fail --proxy "http://127.0.0.1:$port" --parallel --parallel-max 6 "${@:2}" -K "$work/curl.cfg"
+    curl -s --no-progress-meter --fail --proxy "http://127.0.0.1:$port" --parallel --parallel-max 6 "${@:2}" -K "$work/curl.cfg"
     t1=$(now)
     echo "$t1 - $t0" | bc -l
   done | best
