@@ -1,0 +1,86 @@
+// http_server_process: starts the scripted loopback HTTP server
+// (tests/helpers/http_test_server.cpp; its header comment lists the options
+// and the rule format) as a child process for one test, learns its port from
+// the "port N" line it prints, and stops it when the test ends.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace sky_test {
+
+class HttpServerProcess {
+public:
+    // Starts the server with these arguments and waits (at most 10 s) until
+    // it listens. port() is 0 when it did not start.
+    explicit HttpServerProcess(const std::vector<std::string>& args,
+                               const std::string& program = default_program())
+    {
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) return;
+        std::vector<std::string> argv = {program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> argp;
+        for (auto& a : argv) argp.push_back(const_cast<char*>(a.c_str()));
+        argp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argp.data(), environ) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        if (pid_ > 0) port_ = read_port(out[0]);
+        close(out[0]);
+    }
+    ~HttpServerProcess()
+    {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    HttpServerProcess(const HttpServerProcess&) = delete;
+    HttpServerProcess& operator=(const HttpServerProcess&) = delete;
+
+    int port() const { return port_; }
+
+    static std::string default_program()
+    {
+#ifdef SKY_HELPER_DIR
+        return std::string(SKY_HELPER_DIR) + "/http_test_server";
+#else
+        return "http_test_server";
+#endif
+    }
+
+private:
+    static int read_port(int fd)
+    {
+        std::string line;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            pollfd p = {fd, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char buf[64];
+            const ssize_t n = read(fd, buf, sizeof(buf));
+            if (n <= 0) break;
+            line.append(buf, size_t(n));
+        }
+        if (line.compare(0, 5, "port ") != 0) return 0;
+        return std::atoi(line.c_str() + 5);
+    }
+
+    pid_t pid_ = 0;
+    int port_ = 0;
+};
+
+}  // namespace sky_test
