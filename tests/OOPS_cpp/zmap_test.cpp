@@ -103,6 +103,7 @@ TEST(Zmap, PathRulesBeforeAnyFileIsTouched)
     } fatal[] = {
         {"", "Resources/a:b.txt", "OOPS!"},
         {"", "Resources\\a.txt", "OOPS!"},
+        {"/base/", "Resources/a:b.txt", "OOPS!"},  // relative to the prefix: still a data path
         {"", dir.path() + std::string(500 - dir.path().size(), 'n'), "String too long!"},
         {"/base/", "data/base/x.txt", "retry: We are getting a file string that is not Aerodeck relative!"},
         {"/base/", "/base/x.txt", "retry: We are getting a file string that is not Aerodeck relative!"},
