@@ -72,7 +72,9 @@ void operator delete[](void* p, size_t) noexcept { nedfree(p); }
 // [SECTION] size format
 uint32_t mem_to_number(unsigned long long v)
 {
-    if (v > 15032385536ull) return uint32_t(v >> 30);
+    // A 64-bit size may not fit the 32-bit column even in gigabytes: show the
+    // largest number rather than its low bits.
+    if (v > 15032385536ull) return (v >> 30) > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(v >> 30);
     if (double(v) > 1468006.4) return uint32_t(v >> 20);
     if (double(v) > 1433.6) return uint32_t(v >> 10);
     return uint32_t(v);

@@ -68,6 +68,9 @@ static void write_system_info(FILE* out)
 }
 
 // [SECTION] address-space map
+// The end of the user half of the x86-64 address space.
+static const unsigned long long user_space_end = 1ull << 47;
+
 namespace {
 // One region of /proc/self/smaps.
 struct region {
@@ -158,6 +161,8 @@ static void write_map(FILE* out)
         while (std::fgets(line, sizeof line, maps)) {
             region next;
             if (parse_header(line, next)) {
+                // The page the kernel maps at the top ([vsyscall]) is not ours.
+                if (next.start >= user_space_end) break;
                 if (have) write_region(out, r, t);
                 r = next;
                 have = true;
