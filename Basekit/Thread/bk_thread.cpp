@@ -144,6 +144,30 @@ void THREAD_shutdown()
 }
 
 // [SECTION] threads
+// Runs fn(arg). True with its result; false with a fatal record when an
+// exception escaped it.
+// NOTE: glibc's forced unwind (thread exit, cancellation) reaches the typed
+// handler with no object behind the reference, which the undefined-behaviour
+// sanitizer would stop on; the handler only rethrows it.
+__attribute__((no_sanitize("undefined"))) static bool run_guarded(UTL_thread_fn fn, void* arg, void** result,
+                                                                  exce_class* record)
+{
+    try {
+        *result = fn(arg);
+        return true;
+    } catch (abi::__forced_unwind&) {
+        throw;  // thread exit or cancellation: glibc must finish its unwind
+    } catch (exce_class& e) {
+        *record = e;
+        record->MakeFatal();
+    } catch (std::exception& e) {
+        *record = exce_class("Caught an unhandled C++ exception", e.what(), "", "", __FILE__, __LINE__, 2);
+    } catch (...) {
+        *record = exce_class("Caught an unhandled unknown exception", "", "", "", __FILE__, __LINE__, 2);
+    }
+    return false;
+}
+
 void* THREAD_launch(void* p)
 {
     start_record* s = static_cast<start_record*>(p);
@@ -155,18 +179,8 @@ void* THREAD_launch(void* p)
     UTL_message_queue_write(s->start, nullptr);  // s may go away from here on
 
     exce_class record;
-    try {
-        return fn(arg);
-    } catch (abi::__forced_unwind&) {
-        throw;  // thread exit or cancellation: glibc must finish its unwind
-    } catch (exce_class& e) {
-        record = e;
-        record.MakeFatal();
-    } catch (std::exception& e) {
-        record = exce_class("Caught an unhandled C++ exception", e.what(), "", "", __FILE__, __LINE__, 2);
-    } catch (...) {
-        record = exce_class("Caught an unhandled unknown exception", "", "", "", __FILE__, __LINE__, 2);
-    }
+    void* result = nullptr;
+    if (run_guarded(fn, arg, &result, &record)) return result;
     // Sent outside the handlers: a fatal record ends this thread by unwinding
     // it, which must not start inside a catch block.
     THREAD_send_exception(record);

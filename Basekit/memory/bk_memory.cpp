@@ -8,6 +8,20 @@ void* nedmalloc(size_t size) { return std::malloc(size); }
 void nedfree(void* p) { std::free(p); }
 struct mallinfo2 nedmallinfo() { return mallinfo2(); }
 
+// [SECTION] replaced global forms
+// Sanitizer builds keep the sanitizer's own forms (see the header).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SKY_OWN_GLOBAL_NEW 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SKY_OWN_GLOBAL_NEW 0
+#endif
+#endif
+#ifndef SKY_OWN_GLOBAL_NEW
+#define SKY_OWN_GLOBAL_NEW 1
+#endif
+
+#if SKY_OWN_GLOBAL_NEW
 // [SECTION] allocation core
 // A request of 0 bytes takes 1; after a failure the new-handler runs and the
 // request is tried again, for as long as a handler is installed.
@@ -31,32 +45,6 @@ static void* allocate_or_null(size_t size) noexcept
     }
 }
 
-// [SECTION] tagged forms
-void* operator new(size_t size, const char*, int) { return allocate_or_throw(size); }
-void* operator new[](size_t size, const char*, int) { return allocate_or_throw(size); }
-void* operator new(size_t size, const std::nothrow_t&, const char*, int) noexcept { return allocate_or_null(size); }
-void* operator new[](size_t size, const std::nothrow_t&, const char*, int) noexcept
-{
-    return allocate_or_null(size);
-}
-void operator delete(void* p, const char*, int) noexcept { nedfree(p); }
-void operator delete[](void* p, const char*, int) noexcept { nedfree(p); }
-void operator delete(void* p, const std::nothrow_t&, const char*, int) noexcept { nedfree(p); }
-void operator delete[](void* p, const std::nothrow_t&, const char*, int) noexcept { nedfree(p); }
-
-// [SECTION] replaced global forms
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define SKY_OWN_GLOBAL_NEW 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define SKY_OWN_GLOBAL_NEW 0
-#endif
-#endif
-#ifndef SKY_OWN_GLOBAL_NEW
-#define SKY_OWN_GLOBAL_NEW 1
-#endif
-
-#if SKY_OWN_GLOBAL_NEW
 void* operator new(size_t size) { return allocate_or_throw(size); }
 void* operator new[](size_t size) { return allocate_or_throw(size); }
 void* operator new(size_t size, const std::nothrow_t&) noexcept { return allocate_or_null(size); }
@@ -68,6 +56,27 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { nedfree(p); }
 void operator delete(void* p, size_t) noexcept { nedfree(p); }
 void operator delete[](void* p, size_t) noexcept { nedfree(p); }
 #endif
+
+// [SECTION] tagged forms
+// They go through the global forms, so that memory from either kind may be
+// given back through the other, in every build.
+void* operator new(size_t size, const char*, int) { return ::operator new(size); }
+void* operator new[](size_t size, const char*, int) { return ::operator new[](size); }
+void* operator new(size_t size, const std::nothrow_t& nt, const char*, int) noexcept
+{
+    return ::operator new(size, nt);
+}
+void* operator new[](size_t size, const std::nothrow_t& nt, const char*, int) noexcept
+{
+    return ::operator new[](size, nt);
+}
+void operator delete(void* p, const char*, int) noexcept { ::operator delete(p); }
+void operator delete[](void* p, const char*, int) noexcept { ::operator delete[](p); }
+void operator delete(void* p, const std::nothrow_t& nt, const char*, int) noexcept { ::operator delete(p, nt); }
+void operator delete[](void* p, const std::nothrow_t& nt, const char*, int) noexcept
+{
+    ::operator delete[](p, nt);
+}
 
 // [SECTION] size format
 uint32_t mem_to_number(unsigned long long v)

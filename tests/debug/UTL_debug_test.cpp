@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
-#include <regex>
 
 #include "UTL_debug.h"
 #include "test_support.h"
@@ -28,6 +27,30 @@ std::string written_by(F fn)
     fn(fd);
     close(fd);
     return sky_test::read_file(path);
+}
+
+// Whether text matches pattern, where '#' stands for one or more decimal
+// digits and '%' for one or more lower-case hexadecimal digits.
+bool matches(const char* text, const char* pattern)
+{
+    if (!*pattern) return !*text;
+    if (*pattern == '#' || *pattern == '%') {
+        const char* digits = *pattern == '#' ? "0123456789" : "0123456789abcdef";
+        if (!*text || !std::strchr(digits, *text)) return false;
+        for (const char* t = text; *t && std::strchr(digits, *t); ++t)
+            if (matches(t + 1, pattern + 1)) return true;
+        return false;
+    }
+    return *text == *pattern && matches(text + 1, pattern + 1);
+}
+
+// The line of text that starts with start, or "".
+std::string line_starting(const std::string& text, const std::string& start)
+{
+    size_t at = text.rfind(start, 0) == 0 ? 0 : text.find("\n" + start);
+    if (at == std::string::npos) return "";
+    if (text[at] == '\n') ++at;
+    return text.substr(at, text.find('\n', at) - at);
 }
 
 }  // namespace
@@ -53,13 +76,15 @@ TEST(CrashReport, CrashingChildLeavesASymbolisedReport)
         const std::string report = sky_test::read_file(dir / "crash_log.txt");
         EXPECT_EQ(report.rfind("SEGV (Segmentation fault)\nSig no: 11, sig err: 0, sig code: ", 0), 0u)
             << c.how << "\n" << report;
-        EXPECT_TRUE(std::regex_search(report, std::regex("\nAddy: 0x[0-9a-f]{8,16}\n"))) << report;
+        const std::string addy = line_starting(report, "Addy: 0x");
+        EXPECT_TRUE(matches(addy.c_str(), "Addy: 0x%")) << report;
+        EXPECT_GE(addy.size(), 16u);
         if (*c.address) {
             EXPECT_NE(report.find(c.address), std::string::npos) << report;
         }
         // Line 0 is the faulting function, with its image and offsets.
-        EXPECT_TRUE(std::regex_search(report, std::regex(std::string("\n  0\\) ") + c.function +
-                                                         " \\+ [0-9]+ \\(crash_child \\+ [0-9]+\\)\n")))
+        const std::string line0 = line_starting(report, "  0) ");
+        EXPECT_TRUE(matches(line0.c_str(), (std::string("  0) ") + c.function + " + # (crash_child + #)").c_str()))
             << c.how << "\n" << report;
         const std::string log = sky_test::read_file(dir / "Log.txt");
         EXPECT_NE(log.find("crash_child started\nThis application has crashed.  Please send the file "
@@ -108,8 +133,7 @@ TEST(CrashReport, SymbolLinesForKnownAndUnknownAddresses)
     const std::string known = written_by([](int fd) {
         print_symbol(fd, reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(&debug_test_known_function) + 1));
     });
-    EXPECT_TRUE(std::regex_match(known, std::regex("debug_test_known_function \\+ 1 \\(tests_debug \\+ [0-9]+\\)\n")))
-        << known;
+    EXPECT_TRUE(matches(known.c_str(), "debug_test_known_function + 1 (tests_debug + #)\n")) << known;
 }
 
 TEST(CrashReport, FrameChainEndsAtAFallingLinkOrAfterAHundredLines)

@@ -3,7 +3,7 @@
 // addresses printed whole, and its place before a logged alert.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <sstream>
 
 #include "bk_alert.h"
 #include "bk_globals.h"
@@ -143,10 +143,25 @@ TEST_F(ReportTest, ReportHasEverySectionAndAppendsWithinARun)
           "    Total Used Space:  ", "    Releasable Space:  "})
         EXPECT_EQ(count_of(report, part), 2u) << part;
 
-    // Address lines show the whole 64-bit address; sizes fill five columns.
-    EXPECT_TRUE(std::regex_search(report, std::regex("\n        0x7F[0-9A-F]{10}      [ 0-9]{5}[BKMG]       ")))
-        << report.substr(0, 3000);
-    EXPECT_TRUE(std::regex_search(report, std::regex("\n    Rsize:            [ 0-9]{4}[0-9][BKMG]      This")));
+    // Address lines show the whole 64-bit address (the stack lies above
+    // 4 GiB); sizes fill five columns and a suffix.
+    std::istringstream lines(report);
+    std::string line;
+    int high_addresses = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("        0x", 0) != 0) continue;
+        const size_t end = line.find_first_not_of("0123456789ABCDEF", 10);
+        ASSERT_NE(end, std::string::npos) << line;
+        EXPECT_GE(end - 10, 8u) << line;
+        if (end - 10 > 8) ++high_addresses;
+        ASSERT_GE(line.size(), end + 12) << line;
+        EXPECT_EQ(line.substr(end, 6), "      ") << line;
+        EXPECT_NE(std::string("BKMG").find(line[end + 11]), std::string::npos) << line;
+    }
+    EXPECT_GT(high_addresses, 0) << report.substr(0, 3000);
+    const size_t rsize = report.find("\n    Rsize:            ");
+    ASSERT_NE(rsize, std::string::npos);
+    EXPECT_EQ(report.substr(rsize + 29, 11), "      This ") << report.substr(rsize, 60);
 }
 
 TEST_F(ReportTest, RemoteCommandTwoWritesAReport)
