@@ -171,6 +171,9 @@ TEST(CriticalSection, OwnerMayLockAgainAndFreesItAfterAsManyUnlocks)
 
 TEST(CriticalSection, UnlockWithoutOwningIsAFatalAlertNamingTheCall)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer stops on the wrong unlock this test makes on purpose";
+#endif
     pthread_mutex_t cs;
     UTL_critical_section_create(&cs);
     sky_test::AlertRecorder alerts;
