@@ -40,7 +40,7 @@ TEST_F(AlertTest, WarningIsShownLoggedAfterTheMemoryReportAndReturns)
     sky_test::LogCapture log;
     __MACIBM_alert(0, "first", "second", "", "fourth", t_alert, "some_file.cpp", 42);
     const std::string text = log.text();
-    const size_t report = text.find("Memory report");
+    const size_t report = text.find("OK check MemoryLog.txt!");
     const size_t lines = text.find("\nfirst\nsecond\n\nfourth\n(some_file.cpp line 42)\n");
     ASSERT_NE(report, std::string::npos) << text;
     ASSERT_NE(lines, std::string::npos) << text;
@@ -65,7 +65,7 @@ TEST_F(AlertTest, FatalAlertShowsThePlatformFormFinishesAndExitsWithOne)
         },
         ::testing::ExitedWithCode(1), "Disk gone! err=5.000000\nTry again ");
     const std::string log = sky_test::read_file(log_path);
-    EXPECT_NE(log.find("Memory report"), std::string::npos);
+    EXPECT_NE(log.find("OK check MemoryLog.txt!"), std::string::npos);
     EXPECT_NE(log.find("\nDisk gone!\nerr=5.000000\nTry again\n\n(io.cpp line 7)\n"), std::string::npos) << log;
 }
 
