@@ -48,6 +48,9 @@ void str_one_line(int colour, float x, float y, const std::string& text, int cha
 float OGL_string(int colour, float x, float y, const std::string& text, float width, int charset, int align);
 // A number with `digits` places, `decimals` of them after the point.
 void OGL_number(int colour, float x, float y, float value, int digits, int decimals, int charset);
+// The text OGL_number draws in the proportional charsets: the sign, then the
+// digits with point and thousands commas, or "d.ddxe" when it does not fit.
+std::string OGL_number_text(float value, int digits, int decimals);
 
 // ---- 2-D primitives (layout coordinates) ----
 void OGL_line(int colour, float alpha, float x1, float y1, float x2, float y2);

@@ -256,16 +256,22 @@ static void number_fixed_cells(int colour, float x, float y, float value, float 
 
 void OGL_number(int colour, float x, float y, float value, int digits, int decimals, int charset)
 {
-    float a = std::fabs(value);
-    const float s = a * float(std::pow(10.0, decimals));
-    const double r = double(s) + 0.5;
     if (charset == charset_UI_fixed_space) {
-        number_fixed_cells(colour, x, y, value, s, r, digits, decimals);
+        const float s = std::fabs(value) * float(std::pow(10.0, decimals));
+        number_fixed_cells(colour, x, y, value, s, double(s) + 0.5, digits, decimals);
         return;
     }
+    OGL_string(colour, x, y, OGL_number_text(value, digits, decimals), 9999.0f, charset, 0);
+}
+
+std::string OGL_number_text(float value, int digits, int decimals)
+{
+    const float a = std::fabs(value);
+    const float s = a * float(std::pow(10.0, decimals));
+    const double r = double(s) + 0.5;
     const int n = places_needed(s, decimals);
     std::string T = (value < 0 && s > 0.1f) ? "-" : "";
     if (n > digits) append_short_form(T, a);
     else if (digits > 0) append_digits(T, r, digits, decimals);
-    OGL_string(colour, x, y, T, 9999.0f, charset, 0);
+    return T;
 }
