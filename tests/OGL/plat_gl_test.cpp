@@ -104,7 +104,7 @@ TEST(OGL_extensions_real, TheMachinesGlIsDetectedAndLogged)
     EXPECT_TRUE(!glExt.vbo_avail || glExt.glBindBufferARB != nullptr);
     EXPECT_TRUE(!glExt.framebuf_avail || glExt.glBindFramebufferEXT != nullptr);
     // Mesa's software renderer is accepted with a log line and no alert.
-    if (std::string(ren.gl_renderer).find("llvmpipe") != std::string::npos)
-        EXPECT_NE(log.text().find("software renderer"), std::string::npos);
+    const bool software = std::string(ren.gl_renderer).find("llvmpipe") != std::string::npos;
+    EXPECT_TRUE(!software || log.text().find("software renderer") != std::string::npos);
     EXPECT_EQ(log.text().find("WARNING: extension missing proc"), std::string::npos);
 }
