@@ -107,7 +107,9 @@ static bool charset_ok(int charset)
 // [SECTION] glyphs and lines
 void OGL_char(float x, float y, float s0, float t0, float cell_w, float cell_h, int code, int charset)
 {
-    const float X = float(int(x)), Y = float(int(y) - 4);
+    // Truncation toward zero, kept in float so a far-off position cannot
+    // overflow an int.
+    const float X = std::trunc(x), Y = std::trunc(y) - 4;
     int col, row;
     if (charset == charset_UI_menus_KOR) {
         col = code % 40;
@@ -239,18 +241,18 @@ static void number_fixed_cells(int colour, float x, float y, float value, float 
 {
     float s0, t0, cw, ch;
     const int adv = OGL_strtex(charset_UI_fixed_space, colour, &s0, &t0, &cw, &ch);
-    const int X0 = int(std::round(x + mnw.origin_x)) - adv;
-    const float Y = float(int(std::round(y + mnw.origin_y)) - 2);
+    const float X0 = std::round(x + mnw.origin_x) - float(adv);
+    const float Y = std::round(y + mnw.origin_y) - 2;
     const int fixed = charset_UI_fixed_space;
     glBegin(GL_QUADS);
-    if (value < 0 && s > 0.1f) OGL_char(float(X0 + 1), Y, s0, t0, cw, ch, '-', fixed);
+    if (value < 0 && s > 0.1f) OGL_char(X0 + 1, Y, s0, t0, cw, ch, '-', fixed);
     const int g = digits - decimals;
     if (decimals >= 1) OGL_char(float(X0 + (g + 0.5) * adv), Y, s0, t0, cw, ch, '.', fixed);
     for (int group = 3; group <= 9; group += 3)
         if (g > group) OGL_char(float(X0 + (g - group + 0.5) * adv), Y, s0, t0, cw, ch, ',', fixed);
     const int shown = digits < 11 ? digits : 11;
     for (int i = 0; i < shown; ++i)
-        OGL_char(float(X0 + adv * (i + 1)), Y, s0, t0, cw, ch, digit_at(r, shown - 1 - i), fixed);
+        OGL_char(X0 + float(adv * (i + 1)), Y, s0, t0, cw, ch, digit_at(r, shown - 1 - i), fixed);
     glEnd();
 }
 
