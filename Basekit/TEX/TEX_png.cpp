@@ -258,7 +258,7 @@ int TEX_save_png(const std::string& path, const TEX_image_desc& desc, const unsi
 void write_png_to_disk(std::string name, int width, int height, int bytes_per_pixel)
 {
     const int bytes = bytes_per_pixel == 4 ? 4 : 3;
-    if (width < 1 || height < 1 || size_t(width) * size_t(height) * bytes > scratch_array_bytes)
+    if (!scratch_array || width < 1 || height < 1 || size_t(width) * size_t(height) * bytes > scratch_array_bytes)
         MACIBM_ALERT(0, "Bad write_png_to_disk call!", name, "", "", t_exit);
     TEX_image_desc desc;
     desc.format = bytes == 4 ? GL_RGBA : GL_RGB;
