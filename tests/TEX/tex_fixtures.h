@@ -147,7 +147,9 @@ inline std::string raw_rgb_png(uint32_t w, uint32_t h)
 // [SECTION] bitmaps
 inline void put_le(std::string& s, size_t offset, uint32_t v, int bytes)
 {
-    for (int i = 0; i < bytes; ++i) s[offset + i] = char((v >> (8 * i)) & 0xFF);
+    char b[4];
+    for (int i = 0; i < bytes; ++i) b[i] = char((v >> (8 * i)) & 0xFF);
+    s.replace(offset, size_t(bytes), b, size_t(bytes));
 }
 
 // A 24-bit bitmap; pixels are blue, green, red triples bottom row first,
