@@ -137,7 +137,7 @@ TEST(TexDds, WrongFormatIsFatalAndNoFileIsLeft)
 {
     sky_test::TempDir dir;
     sky_test::AlertRecorder alerts;
-    bytes_t img(16);
+    bytes_t img(4 * 4 * 3);
     TEX_image_desc desc;
     desc.format = GL_ALPHA;
     desc.dx = desc.dy = 4;
