@@ -135,7 +135,9 @@ static const off_t max_file_bytes = off_t(256) << 20;
 // Reads the whole regular file at path; false when it cannot.
 static bool read_whole_file(const std::string& path, std::vector<unsigned char>& bytes)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // NOTE: O_NONBLOCK so that a named pipe at the path cannot hang the
+    // read; it is refused below as not a regular file.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st;
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= max_file_bytes;

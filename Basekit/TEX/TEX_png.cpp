@@ -52,7 +52,7 @@ struct png_request {
 };
 
 // [SECTION] callbacks
-static void on_error(png_structp png, png_const_charp message)
+static void my_error(png_structp png, png_const_charp message)
 {
     png_ctx* ctx = static_cast<png_ctx*>(png_get_error_ptr(png));
     try {
@@ -63,7 +63,7 @@ static void on_error(png_structp png, png_const_charp message)
     png_longjmp(png, 1);
 }
 
-static void on_warning(png_structp png, png_const_charp message)
+static void my_warning(png_structp png, png_const_charp message)
 {
     png_ctx* ctx = static_cast<png_ctx*>(png_get_error_ptr(png));
     try {
@@ -73,11 +73,11 @@ static void on_warning(png_structp png, png_const_charp message)
     }
 }
 
-static png_voidp on_malloc(png_structp, png_alloc_size_t size) { return nedpmalloc(nullptr, size); }
+static png_voidp my_malloc(png_structp, png_alloc_size_t size) { return nedpmalloc(nullptr, size); }
 
-static void on_free(png_structp, png_voidp mem) { nedpfree(nullptr, mem); }
+static void my_free(png_structp, png_voidp mem) { nedpfree(nullptr, mem); }
 
-static void on_read(png_structp png, png_bytep out, size_t n)
+static void my_readbuf(png_structp png, png_bytep out, size_t n)
 {
     png_ctx* ctx = static_cast<png_ctx*>(png_get_io_ptr(png));
     if (n > size_t(ctx->end - ctx->cursor)) png_error(png, "PNG Read Error, overran end of buffer!");
@@ -128,7 +128,7 @@ static int decode_png(png_ctx* ctx, png_request* req, const std::string* name)
     png_structp png = ctx->png;
     png_infop info = ctx->info;
     if (setjmp(png_jmpbuf(png))) return 0;
-    png_set_read_fn(png, ctx, on_read);
+    png_set_read_fn(png, ctx, my_readbuf);
     png_set_sig_bytes(png, 8);
     png_set_user_limits(png, TEX_max_side, TEX_max_side);
     png_set_chunk_malloc_max(png, chunk_malloc_max);
@@ -186,8 +186,8 @@ int TEX_load_png(const std::string& name, const unsigned char* begin, const unsi
     png_ctx ctx;
     ctx.cursor = begin + 8;
     ctx.end = end;
-    ctx.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &ctx, on_error, on_warning, nullptr, on_malloc,
-                                       on_free);
+    ctx.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &ctx, my_error, my_warning, nullptr, my_malloc,
+                                       my_free);
     if (ctx.png) ctx.info = png_create_info_struct(ctx.png);
     if (!ctx.png || !ctx.info) {
         png_destroy_read_struct(ctx.png ? &ctx.png : nullptr, nullptr, nullptr);
@@ -245,7 +245,7 @@ int TEX_save_png(const std::string& path, const TEX_image_desc& desc, const unsi
     FILE* file = TEX_begin_write(full, temp);
     if (!file) return 0;
     png_ctx ctx;
-    ctx.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &ctx, on_error, on_warning);
+    ctx.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &ctx, my_error, my_warning);
     if (ctx.png) ctx.info = png_create_info_struct(ctx.png);
     int result = ctx.png && ctx.info ? encode_png(&ctx, &desc, data, bytes, file) : 0;
     png_destroy_write_struct(ctx.png ? &ctx.png : nullptr, ctx.info ? &ctx.info : nullptr);

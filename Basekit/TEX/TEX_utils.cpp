@@ -374,7 +374,7 @@ bool TEX_plan_output(int dx, int dy, int bytes, int row_width, int power_of_two,
     int padded_width = dx;
     if (power_of_two) padded_width = TEX_next_pow2(dx);
     else if (row_width) padded_width = row_width;
-    if (padded_width < dx) return false;
+    if (padded_width < dx || int64_t(padded_width - dx) * bytes > INT32_MAX) return false;
     out.pad = (padded_width - dx) * bytes;
     out.rows = power_of_two ? TEX_next_pow2(dy) : dy;
     out.row_bytes = size_t(bytes) * size_t(padded_width);

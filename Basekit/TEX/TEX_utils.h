@@ -113,7 +113,8 @@ struct TEX_out_layout {
 };
 // Plans the buffer of a dx x dy image of bytes per pixel: rows padded to
 // row_width pixels when not 0, width and height padded to powers of two
-// when power_of_two is set. False when row_width is narrower than the image.
+// when power_of_two is set. False when row_width is narrower than the image
+// (or so wide that its pad does not fit an int).
 bool TEX_plan_output(int dx, int dy, int bytes, int row_width, int power_of_two, TEX_out_layout& out);
 // Makes the output buffer ready: a null data gets a buffer from nedmalloc
 // (at most TEX_max_alloc bytes; the caller frees it with nedfree), else the

@@ -2,6 +2,8 @@
 // the reader by content.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "TEX_bmp.h"
 #include "ned_shim.h"
 #include "tex_fixtures.h"
@@ -112,6 +114,7 @@ TEST(TexLoadAny, RefusalsAreFailedLoads)
     sky_test::TempDir dir;
     sky_test::write_file(dir / "text.png", "not an image at all");
     sky_test::write_file(dir / "big.bmp", make_bmp(3, 2, bgr_3x2));
+    ASSERT_EQ(0, mkfifo((dir / "pipe.png").c_str(), 0600));
     sky_test::AlertRecorder alerts;
     struct Case {
         std::string path;
@@ -120,6 +123,7 @@ TEST(TexLoadAny, RefusalsAreFailedLoads)
     } cases[] = {
         {dir / "missing.png", 0, "Image file could not be read!"},
         {dir.path(), 0, "Image file could not be read!"},
+        {dir / "pipe.png", 0, "Image file could not be read!"},  // must not wait for a writer
         {dir / "text.png", 0, "PING-FILE ERROR!"},
         {dir / "big.bmp", 17, "Image too large for its buffer!"},
     };
