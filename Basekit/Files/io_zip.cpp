@@ -1,0 +1,848 @@
+// io_zip: one-file zip archives and safe unpacking.
+//
+// Index of this file:
+//   [SECTION] types and module state
+//   [SECTION] failure record and log lines
+//   [SECTION] paths, names and containment
+//   [SECTION] descriptors and temporary names
+//   [SECTION] streaming an entry
+//   [SECTION] AppleDouble records
+//   [SECTION] links
+//   [SECTION] resource forks
+//   [SECTION] folders and plain files
+//   [SECTION] unpacking an archive
+//   [SECTION] packing a file
+#include "io_zip.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "bk_globals.h"
+#include "io_errcodes.h"
+#include "zip.h"
+
+// [SECTION] types and module state
+
+const unsigned char kAppleHeader[24] = {
+    0x00, 0x05, 0x16, 0x07,  // magic
+    0x00, 0x02, 0x00, 0x00,  // version 2
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // filler
+
+const unsigned char kMagicCrap[46] = {
+    0x00, 0x05, 0x16, 0x07, 0x00, 0x02, 0x00, 0x00,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0x00, 0x02,                                            // two descriptors
+    0x00, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00, 0x32, 0x00, 0x00, 0x00, 0x20,  // Finder info: 50, 32
+    0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x52};       // resource fork at 82; length follows
+
+enum {
+    kChunk = 256 * 1024,                   // bytes streamed per read or write
+    kNameMax = 256,                        // entry names of this length or more are refused
+    kLinkMax = 4095,                       // longest link target accepted, bytes
+    kAppleFixed = 26,                      // AppleDouble bytes before the descriptors
+    kAppleHeadMax = 26 + 12 * 65535,       // most descriptor bytes a record can hold
+    kFinderInfoLen = 32,                   // the Finder information descriptor's length
+    kForkEntryHead = 82,                   // bytes the writer puts before the fork
+    kUnixMadeBy = (3 << 8) | 20            // "version made by": Unix, zip 2.0
+};
+static const uint64_t kForkLimit = uint64_t(1) << 31;  // forks of this size or more are refused
+
+// The module's own state: where the last failure was reported, and the
+// serial that keeps temporary names apart within this process.
+struct zip_state {
+    zip_failure_record fail;  // last failure's source location
+    unsigned temp_serial = 0; // next temporary-name number
+};
+static zip_state g_zip;
+
+// One unpacking run: the open archive, the output folder, the containment
+// root, and the last entry folder opened (archives list a folder's entries
+// together, so one open folder serves a run of entries).
+struct unpack_run {
+    unzFile     zip = nullptr;
+    std::string out_text;       // output folder as the caller named it, for log lines
+    int         out_fd = -1;    // the output folder
+    std::string root;           // containment root, absolute, normalised, no final '/'
+    std::string out_below_root; // output folder relative to the root, "" or ending in '/'
+    std::string cached_key;     // entry folder below the output folder held in cached_fd
+    int         cached_fd = -1; // that folder, or -1
+    std::vector<char> buffer;   // kChunk bytes of streaming space
+};
+
+// [SECTION] failure record and log lines
+
+const zip_failure_record& zip_last_failure()
+{
+    return g_zip.fail;
+}
+
+// Records this source location as the last failure and passes the code on.
+static int failed_at(int code, int line)
+{
+    g_zip.fail.file = "io_zip.cpp";
+    g_zip.fail.line = line;
+    return code;
+}
+#define ZIP_FAIL(code) failed_at((code), __LINE__)
+
+// Names and paths come from archives: control bytes would forge log lines.
+static std::string log_safe(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out)
+        if ((unsigned char)c < 0x20 || c == 0x7f) c = '?';
+    return out;
+}
+
+static void log_entry_failure(const char* what, int code, const std::string& path)
+{
+    jer << what << code << ". file = " << g_zip.fail.file << " line = " << g_zip.fail.line
+        << ". inFile=" << log_safe(path) << ".\n";
+}
+
+static void log_refusal(const std::string& name, const char* reason)
+{
+    jer << "Refused zip entry \"" << log_safe(name) << "\": " << reason << "\n";
+}
+
+static void log_unpack_failure(int code, const std::string& zip_path, const std::string& out_dir)
+{
+    jer << "Zip to file failed with error err = " << code << ". file = " << g_zip.fail.file
+        << " line = " << g_zip.fail.line << ". zip_file=" << log_safe(zip_path)
+        << ", out_directory=" << log_safe(out_dir) << ".\n";
+    jer.flush();
+}
+
+// [SECTION] paths, names and containment
+
+static void split_path(const std::string& text, std::vector<std::string>& parts)
+{
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('/', start);
+        if (end == std::string::npos) end = text.size();
+        parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+// The absolute form of a path with "", "." and ".." components resolved as
+// text, no final '/' ("" for the file-system root). ".." at the top stays
+// at the top, as the kernel does.
+static std::string normal_abs(const std::string& path)
+{
+    std::string full = path;
+    if (full.empty() || full[0] != '/') {
+        char cwd[PATH_MAX];
+        if (!getcwd(cwd, sizeof cwd)) return path;
+        full = std::string(cwd) + "/" + full;
+    }
+    std::vector<std::string> parts, kept;
+    split_path(full, parts);
+    for (const std::string& p : parts) {
+        if (p.empty() || p == ".") continue;
+        if (p == "..") {
+            if (!kept.empty()) kept.pop_back();
+            continue;
+        }
+        kept.push_back(p);
+    }
+    std::string out;
+    for (const std::string& p : kept) out += "/" + p;
+    return out;
+}
+
+static bool path_inside(const std::string& path, const std::string& root)
+{
+    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                            path[root.size()] == '/');
+}
+
+// Splits an entry name into the components to create, or says why the
+// name is refused: it could leave the folder it is unpacked into, or it
+// does not fit the platform's names.
+static const char* check_entry_name(const std::string& name, unsigned long name_len,
+                                    std::vector<std::string>& parts)
+{
+    if (name_len >= kNameMax) return "the name is 256 characters or more";
+    if (name.size() != name_len || name.find('\0') != std::string::npos)
+        return "the name holds a NUL character";
+    if (name.empty()) return "the name is empty";
+    if (name[0] == '/') return "the name is an absolute path";
+    std::vector<std::string> all;
+    split_path(name, all);
+    parts.clear();
+    for (const std::string& p : all) {
+        if (p == "..") return "the name holds a \"..\" component";
+        if (!p.empty() && p != ".") parts.push_back(p);
+    }
+    bool folder = name.back() == '/';
+    if (parts.empty() && !folder) return "the name holds no file name";
+    return nullptr;
+}
+
+// Whether a link whose folder is place.below_root (under place.root) and
+// whose target is the text stays inside the root. A relative target may not
+// climb above the root at any step; an absolute one must end inside it.
+static bool link_stays_inside(const std::string& target, const zip_entry_place& place)
+{
+    if (target[0] == '/') return path_inside(normal_abs(target), place.root);
+    std::vector<std::string> below, steps, stack;
+    split_path(place.below_root, below);
+    split_path(target, steps);
+    for (const std::string& p : below)
+        if (!p.empty()) stack.push_back(p);
+    for (const std::string& p : steps) {
+        if (p.empty() || p == ".") continue;
+        if (p == "..") {
+            if (stack.empty()) return false;
+            stack.pop_back();
+        } else {
+            stack.push_back(p);
+        }
+    }
+    return true;
+}
+
+// [SECTION] descriptors and temporary names
+
+static int write_all(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return 0;
+}
+
+static std::string next_temp_name()
+{
+    return ".skyzip-" + std::to_string(getpid()) + "-" + std::to_string(g_zip.temp_serial++) + ".tmp";
+}
+
+// Creates a new empty file under a fresh temporary name in the folder; the
+// name is returned in tmp. Returns the descriptor, or -1 with errno set.
+static int make_temp_file(int dir_fd, std::string& tmp)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tmp = next_temp_name();
+        int fd = openat(dir_fd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Makes a link to target under a fresh temporary name in the folder.
+// Returns 0 or errno.
+static int make_temp_link(int dir_fd, const std::string& target, std::string& tmp)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tmp = next_temp_name();
+        if (symlinkat(target.c_str(), dir_fd, tmp.c_str()) == 0) return 0;
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+// Puts the finished temporary over the leaf, or removes it when err is set.
+// Returns err, or the rename's errno.
+static int commit_temp(int dir_fd, const std::string& tmp, const std::string& leaf, int err)
+{
+    if (!err && renameat(dir_fd, tmp.c_str(), dir_fd, leaf.c_str()) != 0) err = ZIP_FAIL(errno);
+    if (err) unlinkat(dir_fd, tmp.c_str(), 0);
+    return err;
+}
+
+// Opens the folder below the output folder named by the first count parts,
+// one component at a time without following links, so no entry can pass
+// through a link (or a folder swapped for one). The descriptor stays owned
+// by the run. Returns 0, the walk's errno, or 20002 for a link on the way.
+static int open_entry_folder(unpack_run& run, const std::vector<std::string>& parts, size_t count,
+                             int& fd_out)
+{
+    std::string key;
+    for (size_t i = 0; i < count; ++i) key += parts[i] + "/";
+    if (count == 0) {
+        fd_out = run.out_fd;
+        return 0;
+    }
+    if (run.cached_fd >= 0 && key == run.cached_key) {
+        fd_out = run.cached_fd;
+        return 0;
+    }
+    int cur = run.out_fd;
+    for (size_t i = 0; i < count; ++i) {
+        int next = openat(cur, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int open_errno = errno;
+        struct stat st;
+        bool is_link = next < 0 && fstatat(cur, parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       S_ISLNK(st.st_mode);
+        if (cur != run.out_fd) close(cur);
+        if (next < 0) return ZIP_FAIL(is_link ? int(err_zip_read) : open_errno);
+        cur = next;
+    }
+    if (run.cached_fd >= 0) close(run.cached_fd);
+    run.cached_fd = cur;
+    run.cached_key = key;
+    fd_out = cur;
+    return 0;
+}
+
+// [SECTION] streaming an entry
+
+// Reads the open current entry to its end, writing it to fd (nowhere when
+// fd < 0) and keeping its first head_max bytes in head (when not null),
+// through the buffer. Returns 0; 20002 when the entry yields fewer bytes
+// than its size or cannot be read; errno when a write fails.
+static int stream_entry(unzFile zip, uint64_t size, int fd, std::string* head, size_t head_max,
+                        std::vector<char>& buffer)
+{
+    if (buffer.size() < kChunk) buffer.resize(kChunk);
+    uint64_t total = 0;
+    for (;;) {
+        int n = unzReadCurrentFile(zip, buffer.data(), kChunk);
+        if (n < 0) return ZIP_FAIL(err_zip_read);
+        if (n == 0) break;
+        total += uint64_t(n);
+        if (head && head->size() < head_max)
+            head->append(buffer.data(), std::min(size_t(n), head_max - head->size()));
+        if (fd >= 0) {
+            int err = write_all(fd, buffer.data(), size_t(n));
+            if (err) return ZIP_FAIL(err);
+        }
+    }
+    if (total < size) return ZIP_FAIL(err_zip_read);
+    return 0;
+}
+
+// Closes the current entry; minizip checks the CRC here.
+static int close_entry(unzFile zip)
+{
+    int err = unzCloseCurrentFile(zip);
+    return err ? ZIP_FAIL(err) : 0;
+}
+
+// [SECTION] AppleDouble records
+
+static uint32_t be32(const unsigned char* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+static void put_be32(unsigned char* p, uint32_t v)
+{
+    p[0] = (unsigned char)(v >> 24);
+    p[1] = (unsigned char)(v >> 16);
+    p[2] = (unsigned char)(v >> 8);
+    p[3] = (unsigned char)v;
+}
+
+// Where the parts of an AppleDouble record lie.
+struct apple_double {
+    bool     has_finder_info = false;
+    uint64_t finder_info_at = 0;  // offset of the 32 bytes of Finder information
+    bool     has_fork = false;
+    uint64_t fork_at = 0;         // offset of the resource fork
+    uint64_t fork_len = 0;        // its length, bytes
+};
+
+// Reads the descriptors of a record of total bytes whose first bytes are
+// in head (at least min(total, kAppleHeadMax)). Every descriptor must lie
+// inside the record. Returns 0 or 20012.
+static int parse_apple_double(const std::string& head, uint64_t total, apple_double& out)
+{
+    const unsigned char* p = (const unsigned char*)head.data();
+    if (total < kAppleFixed || head.size() < kAppleFixed || memcmp(p, kAppleHeader, 24) != 0)
+        return ZIP_FAIL(err_zip_fork_header);
+    size_t count = (size_t(p[24]) << 8) | p[25];
+    size_t end = kAppleFixed + 12 * count;
+    if (end > total || end > head.size()) return ZIP_FAIL(err_zip_fork_header);
+    out = apple_double();
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char* d = p + kAppleFixed + 12 * i;
+        uint32_t id = be32(d), at = be32(d + 4), len = be32(d + 8);
+        if (uint64_t(at) + len > total) return ZIP_FAIL(err_zip_fork_header);
+        if (id == 9 && len == kFinderInfoLen) {
+            out.has_finder_info = true;
+            out.finder_info_at = at;
+        } else if (id == 2) {
+            out.has_fork = true;
+            out.fork_at = at;
+            out.fork_len = len;
+        }
+    }
+    return 0;
+}
+
+// [SECTION] links
+
+int unzip_symlink(unzFile zip, const std::string& out_path, const unz_file_info64& info,
+                  const zip_entry_place& place)
+{
+    if (info.uncompressed_size > kLinkMax) {
+        jer << "Refused zip link " << log_safe(out_path) << ": its target is too long\n";
+        return ZIP_FAIL(err_zip_read);
+    }
+    int err = unzOpenCurrentFile(zip);
+    if (err) return ZIP_FAIL(err);
+    std::vector<char> buffer;
+    std::string target;
+    err = stream_entry(zip, info.uncompressed_size, -1, &target, kLinkMax, buffer);
+    if (!err) err = close_entry(zip);
+    if (err) return err;
+    if (target.empty() || target.find('\0') != std::string::npos) {
+        jer << "Refused zip link " << log_safe(out_path) << ": its target is empty or holds a NUL\n";
+        return ZIP_FAIL(err_zip_read);
+    }
+    if (!link_stays_inside(target, place)) {
+        jer << "Refused zip link " << log_safe(out_path) << " -> " << log_safe(target)
+            << ": it leads out of " << log_safe(place.root) << "/\n";
+        return ZIP_FAIL(err_zip_read);
+    }
+    std::string tmp;
+    err = make_temp_link(place.dir_fd, target, tmp);
+    if (err) return ZIP_FAIL(err);
+    return commit_temp(place.dir_fd, tmp, place.leaf, 0);
+}
+
+// [SECTION] resource forks
+
+int unzip_resource_fork(unzFile zip, const std::string& out_path, const unz_file_info64& info,
+                        const zip_entry_place& place)
+{
+    (void)out_path;
+    if (place.leaf.compare(0, 2, "._") != 0) return 0;  // names no file
+    int err = unzOpenCurrentFile(zip);
+    if (err) return ZIP_FAIL(err);
+    // The record is kept under a temporary name until it has proved whole
+    // and well formed; with no folder to hold it, it is only checked.
+    std::string tmp;
+    int fd = -1;
+    if (place.dir_fd >= 0) {
+        fd = make_temp_file(place.dir_fd, tmp);
+        if (fd < 0) return ZIP_FAIL(errno);
+    }
+    std::vector<char> buffer;
+    std::string head;
+    apple_double record;
+    err = stream_entry(zip, info.uncompressed_size, fd, &head, kAppleHeadMax, buffer);
+    if (!err) err = close_entry(zip);
+    if (!err) err = parse_apple_double(head, info.uncompressed_size, record);
+    if (fd >= 0 && close(fd) != 0 && !err) err = ZIP_FAIL(errno);
+    if (fd < 0) return err;
+    // The fork belongs to the file of the same name without "._"; with no
+    // such file there is nothing to attach it to, and it is dropped.
+    struct stat st;
+    bool target_there = fstatat(place.dir_fd, place.leaf.c_str() + 2, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!err && !target_there) {
+        unlinkat(place.dir_fd, tmp.c_str(), 0);
+        return 0;
+    }
+    return commit_temp(place.dir_fd, tmp, place.leaf, err);
+}
+
+// [SECTION] folders and plain files
+
+// The entry's date as local time.
+static time_t entry_time(const unz_file_info64& info)
+{
+    struct tm t = {};
+    t.tm_sec = int(info.tmu_date.tm_sec);
+    t.tm_min = int(info.tmu_date.tm_min);
+    t.tm_hour = int(info.tmu_date.tm_hour);
+    t.tm_mday = int(info.tmu_date.tm_mday);
+    t.tm_mon = int(info.tmu_date.tm_mon);
+    t.tm_year = int(info.tmu_date.tm_year) - 1900;
+    t.tm_isdst = -1;
+    return mktime(&t);
+}
+
+// Applies what the external attributes carry to the open file: the
+// permission bits only when the upper 16 bits hold a Unix mode (archives
+// from other tools carry DOS attributes alone), set-id bits never; the
+// entry's time whenever there are attributes at all.
+static int apply_attributes(int fd, const unz_file_info64& info)
+{
+    uint32_t attributes = uint32_t(info.external_fa);
+    if (attributes == 0) return 0;
+    if (attributes >> 16) (void)fchmod(fd, (attributes >> 16) & 0777);
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = entry_time(info);
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    if (futimens(fd, times) != 0) return ZIP_FAIL(errno);
+    return 0;
+}
+
+static int unzip_plain_file(unpack_run& run, const unz_file_info64& info, const zip_entry_place& place)
+{
+    int err = unzOpenCurrentFile(run.zip);
+    if (err) return ZIP_FAIL(err);
+    std::string tmp;
+    int fd = make_temp_file(place.dir_fd, tmp);
+    if (fd < 0) return ZIP_FAIL(errno);
+    err = stream_entry(run.zip, info.uncompressed_size, fd, nullptr, 0, run.buffer);
+    if (!err) err = close_entry(run.zip);
+    if (!err) err = apply_attributes(fd, info);
+    if (close(fd) != 0 && !err) err = ZIP_FAIL(errno);
+    return commit_temp(place.dir_fd, tmp, place.leaf, err);
+}
+
+static int unzip_folder(const zip_entry_place& place)
+{
+    if (mkdirat(place.dir_fd, place.leaf.c_str(), 0755) != 0 && errno != EEXIST) return ZIP_FAIL(errno);
+    return 0;
+}
+
+// [SECTION] unpacking an archive
+
+// Opens the folder that holds the entry whose components are parts, for
+// an entry placed at its last component.
+static int place_entry(unpack_run& run, const std::vector<std::string>& parts, zip_entry_place& place)
+{
+    place.root = run.root;
+    place.leaf = parts.back();
+    place.below_root = run.out_below_root;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) place.below_root += parts[i] + "/";
+    return open_entry_folder(run, parts, parts.size() - 1, place.dir_fd);
+}
+
+// An AppleDouble entry: "__MACOSX/" then the path of the file it belongs
+// to, whose last component carries "._" before the file's name.
+static int unpack_fork_entry(unpack_run& run, const std::string& name, const unz_file_info64& info,
+                             const std::string& out_path)
+{
+    std::vector<std::string> parts;
+    std::string rest = name.substr(9);
+    if (const char* why = check_entry_name(rest, rest.size(), parts)) {
+        log_refusal(name, why);
+        return ZIP_FAIL(err_zip_read);
+    }
+    // A last component without "._" (or with nothing after it) names no
+    // file to attach a fork to.
+    if (parts.back().size() <= 2 || parts.back().compare(0, 2, "._") != 0) return 0;
+    zip_entry_place place;
+    int err = place_entry(run, parts, place);
+    if (err == ENOENT || err == ENOTDIR) {  // no folder, so no file either
+        place.dir_fd = -1;
+        err = 0;
+    }
+    if (!err) err = unzip_resource_fork(run.zip, out_path, info, place);
+    if (err) {
+        std::string target = out_path;
+        target.erase(target.size() - place.leaf.size(), 2);
+        log_entry_failure("Unzip RF failed with error ", err, target);
+    }
+    return err;
+}
+
+static bool is_link_entry(const unz_file_info64& info)
+{
+    return ((uint32_t(info.external_fa) >> 16) & S_IFMT) == S_IFLNK;
+}
+
+// Unpacks the current entry under the given name. Returns 0 or a code.
+static int unpack_entry(unpack_run& run, const std::string& name, unsigned long name_len,
+                        const unz_file_info64& info)
+{
+    std::vector<std::string> parts;
+    if (const char* why = check_entry_name(name, name_len, parts)) {
+        log_refusal(name, why);
+        return ZIP_FAIL(err_zip_read);
+    }
+    bool folder = name.back() == '/';
+    bool fork = name.compare(0, 9, "__MACOSX/") == 0;
+    if (folder && (fork || parts.empty())) return 0;
+    if (fork) return unpack_fork_entry(run, name, info, run.out_text + name.substr(9));
+
+    std::string out_path = run.out_text + name;
+    bool link = !folder && is_link_entry(info);
+    zip_entry_place place;
+    int err = place_entry(run, parts, place);
+    if (err == err_zip_read) log_refusal(name, "it passes through a symbolic link");
+    if (!err && folder) err = unzip_folder(place);
+    else if (!err && link) err = unzip_symlink(run.zip, out_path, info, place);
+    else if (!err) err = unzip_plain_file(run, info, place);
+    if (err && !folder)
+        log_entry_failure(link ? "Zip to symlink failed with error " : "Zip to file failed with error ", err,
+                          out_path);
+    return err;
+}
+
+// Checks that the output folder lies inside the root and opens it.
+static int open_destination(unpack_run& run, const std::string& out_dir, const std::string& root)
+{
+    std::string out_abs = normal_abs(out_dir);
+    run.root = normal_abs(root);
+    if (!path_inside(out_abs, run.root)) {
+        jer << "Refused to unzip into " << log_safe(out_dir) << ": it lies outside "
+            << log_safe(root) << "\n";
+        return ZIP_FAIL(err_zip_read);
+    }
+    run.out_below_root = out_abs.substr(run.root.size());
+    if (!run.out_below_root.empty()) run.out_below_root = run.out_below_root.substr(1) + "/";
+    run.out_fd = open(out_abs.empty() ? "/" : out_abs.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (run.out_fd < 0) return ZIP_FAIL(errno);
+    return 0;
+}
+
+static int unpack_all(unpack_run& run, std::string* first_name, int flag)
+{
+    int err = unzGoToFirstFile(run.zip);
+    if (err == UNZ_END_OF_LIST_OF_FILE) return 0;
+    if (err) return ZIP_FAIL(err);
+    for (bool first = true;; first = false) {
+        unz_file_info64 info;
+        char name_buffer[kNameMax];
+        err = unzGetCurrentFileInfo64(run.zip, &info, name_buffer, sizeof name_buffer, nullptr, 0,
+                                      nullptr, 0);
+        if (err) {
+            jer << "unzGetCurrentFileInfo err != UNZ_OK! err=" << err << "\n";
+            return err == UNZ_END_OF_LIST_OF_FILE ? 0 : ZIP_FAIL(err);
+        }
+        std::string name(name_buffer, std::min<size_t>(info.size_filename, kNameMax - 1));
+        std::string write_name = name;
+        unsigned long name_len = info.size_filename;
+        if (first && first_name) {
+            if (flag) write_name = *first_name, name_len = write_name.size();
+            *first_name = name;
+        }
+        err = unpack_entry(run, write_name, name_len, info);
+        if (err) {
+            jer << "UNZIP zip_to_file failed with err=" << err << "\n";
+            return err;
+        }
+        err = unzGoToNextFile(run.zip);
+        if (err == UNZ_END_OF_LIST_OF_FILE) return 0;
+        if (err) return ZIP_FAIL(err);
+    }
+}
+
+int zip_to_file(std::string zip_path, std::string out_dir, std::string* first_name, int flag,
+                std::string root)
+{
+    zip_path = app_path + zip_path;
+    out_dir = app_path + out_dir;
+    root = root.empty() ? out_dir : app_path + root;
+    unpack_run run;
+    run.zip = unzOpen64(zip_path.c_str());
+    if (!run.zip) {
+        jer << "OK I am about to report that I could not open a zip file for extraction!\n"
+            << "That incoming file is " << log_safe(zip_path) << "\n"
+            << "In c-form, it is " << log_safe(zip_path) << "\n"
+            << "The size is " << zip_path.size() << "\n";
+        int err = ZIP_FAIL(err_zip_open);
+        log_unpack_failure(err, zip_path, out_dir);
+        return err;
+    }
+    run.out_text = out_dir.empty() || out_dir.back() == '/' ? out_dir : out_dir + "/";
+    int err = open_destination(run, out_dir, root);
+    if (!err) err = unpack_all(run, first_name, flag);
+    if (run.cached_fd >= 0) close(run.cached_fd);
+    if (run.out_fd >= 0) close(run.out_fd);
+    unzClose(run.zip);
+    if (err) log_unpack_failure(err, zip_path, out_dir);
+    return err;
+}
+
+// [SECTION] packing a file
+
+// An archive being written under a temporary name beside its final path.
+struct pack_run {
+    zipFile     zip = nullptr;
+    std::string final_path;   // where the archive goes when complete
+    std::string temp_path;    // where it is written meanwhile
+    std::vector<char> buffer; // kChunk bytes of streaming space
+};
+
+static std::string folder_of(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// Creates the temporary archive. Returns 0 or 20003.
+static int open_archive(pack_run& run, const std::string& zip_path)
+{
+    run.final_path = zip_path;
+    std::string folder = folder_of(zip_path);
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        run.temp_path = folder + next_temp_name();
+        fd = open(run.temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return ZIP_FAIL(err_zip_create);
+    close(fd);
+    run.zip = zipOpen64(run.temp_path.c_str(), APPEND_STATUS_CREATE);
+    if (!run.zip) {
+        unlink(run.temp_path.c_str());
+        return ZIP_FAIL(err_zip_create);
+    }
+    return 0;
+}
+
+// Closes the archive once; on success it replaces the final path, on
+// failure it is removed and the final path keeps what it held.
+static int close_archive(pack_run& run, int err)
+{
+    if (zipClose(run.zip, nullptr) != ZIP_OK && !err) err = ZIP_FAIL(err_zip_create);
+    run.zip = nullptr;
+    if (!err && rename(run.temp_path.c_str(), run.final_path.c_str()) != 0) err = ZIP_FAIL(errno);
+    if (err) unlink(run.temp_path.c_str());
+    return err;
+}
+
+static int add_entry(pack_run& run, const std::string& name, const zip_fileinfo& info, int method,
+                     uint64_t size)
+{
+    int level = method ? Z_DEFAULT_COMPRESSION : 0;
+    int err = zipOpenNewFileInZip4_64(run.zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                      method, level, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                      Z_DEFAULT_STRATEGY, nullptr, 0, kUnixMadeBy, 0,
+                                      size >= 0xffffffffu ? 1 : 0);
+    return err ? ZIP_FAIL(err) : 0;
+}
+
+static int write_entry(pack_run& run, const void* data, size_t size)
+{
+    int err = zipWriteInFileInZip(run.zip, data, unsigned(size));
+    return err ? ZIP_FAIL(err) : 0;
+}
+
+// Copies size bytes from offset at of fd into the open entry.
+static int copy_into_entry(pack_run& run, int fd, uint64_t at, uint64_t size)
+{
+    if (run.buffer.size() < kChunk) run.buffer.resize(kChunk);
+    while (size > 0) {
+        size_t want = size_t(std::min<uint64_t>(size, kChunk));
+        ssize_t n = pread(fd, run.buffer.data(), want, off_t(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return ZIP_FAIL(err_file_open_read);
+        int err = write_entry(run, run.buffer.data(), size_t(n));
+        if (err) return err;
+        at += uint64_t(n);
+        size -= uint64_t(n);
+    }
+    return 0;
+}
+
+static int pack_link(const std::string& src, const std::string& name, const std::string& zip_path)
+{
+    char target[kLinkMax + 1];
+    ssize_t len = readlink(src.c_str(), target, sizeof target);
+    if (len < 0) return ZIP_FAIL(errno);
+    if (len > kLinkMax) return ZIP_FAIL(ENAMETOOLONG);
+    pack_run run;
+    int err = open_archive(run, zip_path);
+    if (err) return err;
+    zip_fileinfo info = {};
+    info.external_fa = 0xA1ED0000u;  // a link, permissions 0755
+    err = add_entry(run, name, info, 0, uint64_t(len));
+    if (!err) err = write_entry(run, target, size_t(len));
+    if (!err && zipCloseFileInZip(run.zip) != ZIP_OK) err = ZIP_FAIL(err_zip_create);
+    return close_archive(run, err);
+}
+
+// Adds the AppleDouble entry for the source's resource fork, when the
+// AppleDouble file "._" + name beside it holds a fork.
+static int pack_fork(pack_run& run, const std::string& src, const std::string& name)
+{
+    std::string apple_path = folder_of(src) + "._" + name;
+    int fd = open(apple_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return 0;  // no fork to carry
+    struct stat st;
+    std::string head(kAppleHeadMax, '\0');
+    ssize_t got = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? pread(fd, &head[0], head.size(), 0) : -1;
+    if (got < 0) {
+        close(fd);
+        return 0;
+    }
+    head.resize(size_t(got));
+    apple_double record;
+    int err = parse_apple_double(head, uint64_t(st.st_size), record);
+    if (!err && record.has_fork && record.fork_len >= kForkLimit) err = ZIP_FAIL(err_zip_fork_too_big);
+    if (err || !record.has_fork || record.fork_len == 0) {
+        close(fd);
+        return err;
+    }
+    unsigned char start[kForkEntryHead] = {};
+    memcpy(start, kMagicCrap, sizeof kMagicCrap);
+    put_be32(start + 46, uint32_t(record.fork_len));
+    if (record.has_finder_info && pread(fd, start + 50, 16, off_t(record.finder_info_at)) != 16)
+        err = ZIP_FAIL(err_file_open_read);
+    zip_fileinfo info = {};
+    if (!err) err = add_entry(run, "__MACOSX/._" + name, info, Z_DEFLATED, kForkEntryHead + record.fork_len);
+    if (!err) err = write_entry(run, start, sizeof start);
+    if (!err) err = copy_into_entry(run, fd, record.fork_at, record.fork_len);
+    if (!err && zipCloseFileInZip(run.zip) != ZIP_OK) err = ZIP_FAIL(err_zip_create);
+    close(fd);
+    return err;
+}
+
+static int pack_file(const std::string& src, const std::string& name, const std::string& zip_path)
+{
+    int fd = open(src.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
+        if (fd >= 0) close(fd);
+        return ZIP_FAIL(err_file_open_read);
+    }
+    pack_run run;
+    int err = open_archive(run, zip_path);
+    if (err) {
+        close(fd);
+        return err;
+    }
+    zip_fileinfo info = {};
+    struct tm t;
+    if (localtime_r(&st.st_mtime, &t)) {
+        info.tmz_date.tm_sec = uInt(t.tm_sec);
+        info.tmz_date.tm_min = uInt(t.tm_min);
+        info.tmz_date.tm_hour = uInt(t.tm_hour);
+        info.tmz_date.tm_mday = uInt(t.tm_mday);
+        info.tmz_date.tm_mon = uInt(t.tm_mon);
+        info.tmz_date.tm_year = uInt(t.tm_year + 1900);
+    }
+    info.external_fa = uLong(st.st_mode & 0xffff) << 16;
+    err = add_entry(run, name, info, Z_DEFLATED, uint64_t(st.st_size));
+    if (!err) err = copy_into_entry(run, fd, 0, uint64_t(st.st_size));
+    if (!err && zipCloseFileInZip(run.zip) != ZIP_OK) err = ZIP_FAIL(err_zip_create);
+    close(fd);
+    if (!err) err = pack_fork(run, src, name);
+    return close_archive(run, err);
+}
+
+int file_to_zip(std::string src_path, std::string zip_path)
+{
+    src_path = app_path + src_path;
+    zip_path = app_path + zip_path;
+    size_t slash = src_path.rfind('/');
+    std::string name = slash == std::string::npos ? src_path : src_path.substr(slash + 1);
+    struct stat st;
+    int err;
+    if (lstat(src_path.c_str(), &st) != 0)
+        err = ZIP_FAIL(errno);
+    else if (S_ISLNK(st.st_mode))
+        err = pack_link(src_path, name, zip_path);
+    else
+        err = pack_file(src_path, name, zip_path);
+    if (err) {
+        jer << "file_to_zip failed with error " << err << ".\n"
+            << "file = " << g_zip.fail.file << " line = " << g_zip.fail.line << "\n";
+        jer.flush();
+    }
+    return err;
+}

@@ -1,0 +1,81 @@
+// io_zip: one-file zip archives for releases, and unpacking of any archive
+// into a folder. The writer packs one file (or one symbolic link) under its
+// bare name, its Unix mode in the upper 16 bits of the external attributes,
+// its modification time in the entry's date, and its resource fork and
+// Finder information (kept on this platform in the AppleDouble file "._"
+// + name beside it) as an AppleDouble entry "__MACOSX/._" + name. The
+// reader unpacks folders, plain files, links and AppleDouble entries.
+//
+// Safety of the reader: no entry leaves the containment root (by default
+// the output folder). Names that are empty, absolute, hold "..", hold a NUL
+// or are 256 characters or more are refused; entries never pass through a
+// symbolic link; a link whose target leaves the root is refused. Each file
+// or link is made under a temporary name in its own folder and renamed over
+// the old one only once it is whole and its CRC checked, so a failure
+// leaves the old file as it was. Memory stays bounded whatever the entry's
+// size: data is streamed in fixed chunks.
+//
+// Owns: nothing global but the location record of the last failure (see
+// zip_last_failure). Depends on: minizip over zlib, POSIX, the log jer,
+// app_path. Does not: create parent folders an archive holds no entry for,
+// follow links inside the output folder, apply set-id bits.
+// Threads: main thread only (the failure record and the log are shared).
+#pragma once
+
+#include <string>
+
+#include "unzip.h"
+
+// Where one entry lands: the open folder that holds it, its last name
+// component, and that folder's path below the containment root (used to
+// resolve a link's relative target).
+struct zip_entry_place {
+    int         dir_fd = -1;     // folder of the entry, opened without following links
+    std::string leaf;            // last component of the entry's name
+    std::string below_root;      // that folder relative to the root, "" or ending in '/'
+    std::string root;            // the containment root, absolute, normalised, no final '/'
+};
+
+// Unpacks every entry of the archive zip_path into out_dir. Both paths get
+// app_path before them; out_dir names a folder ("" is the working folder).
+// first_name, when not null, receives the first entry's name even if that
+// entry fails. flag non-zero writes the first entry under the name the
+// caller placed in *first_name instead of its own. root is the containment
+// root ("" means out_dir; prefixed with app_path like out_dir); out_dir must
+// lie inside it. Returns 0 or an error code (io_errcodes.h, errno values,
+// minizip's negative codes). Entries before a failing one stay on disk.
+int zip_to_file(std::string zip_path, std::string out_dir, std::string* first_name, int flag,
+                std::string root = "");
+
+// Makes the current entry (a link) at the place: reads its target text,
+// refuses a target that leaves the root, and puts the link over whatever
+// stands at the place. out_path is for the log. Called by zip_to_file.
+int unzip_symlink(unzFile zip, const std::string& out_path, const unz_file_info64& info,
+                  const zip_entry_place& place);
+
+// Checks the current entry (an AppleDouble record; place.leaf is "._" +
+// name) and keeps it as the AppleDouble file beside the file it belongs to.
+// When that file does not exist the record is dropped and 0 returned; a
+// malformed record is 20012. out_path is for the log. Called by zip_to_file.
+int unzip_resource_fork(unzFile zip, const std::string& out_path, const unz_file_info64& info,
+                        const zip_entry_place& place);
+
+// Packs the file (or link, not followed) src_path into a new archive at
+// zip_path; both get app_path before them. The archive is written under a
+// temporary name and renamed over zip_path only when complete. Returns 0 or
+// an error code: 20003 cannot create, 20005 fork of 2 GB or more, 20006 the
+// source cannot be read or is empty, 20012 a malformed AppleDouble file.
+int file_to_zip(std::string src_path, std::string zip_path);
+
+// Source file and line of the last failure these routines reported (kept by
+// this module; the log lines print them).
+struct zip_failure_record {
+    const char* file = "";  // source file name, never null
+    int         line = -1;  // source line, -1 before any failure
+};
+const zip_failure_record& zip_last_failure();
+
+// The AppleDouble start the reader requires (magic, version 2, zero
+// filler), and the writer's 46-byte template up to the fork's length.
+extern const unsigned char kAppleHeader[24];
+extern const unsigned char kMagicCrap[46];
