@@ -54,9 +54,10 @@ int make_file_executable(const char* path);
 bool is_sim_link(const char* path, std::string* target);
 
 // The MD5 of app_path + path as 32 lower-case hex digits in result: of the
-// link's target text for a symbolic link, else of the file's bytes. 0, or
-// err_file_open_read when the file is missing, unreadable, empty or not a
-// regular file; result is then untouched.
+// link's target text for a symbolic link, else of the file's bytes (found by
+// the mapped reader's path rules, case search included). 0, or
+// err_file_open_read when the file is missing, unreadable, empty, not a
+// regular file or fails while it is read; result is then untouched.
 int calc_file_md5(const std::string& path, std::string& result);
 
 // Deletion errors are never shown to the user.

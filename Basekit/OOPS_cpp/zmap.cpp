@@ -30,8 +30,7 @@ static bool data_path_ok(const std::string& path)
                      t_exit);
         return false;
     }
-    const std::string full = app_path + path;
-    if (full.empty() || full[0] != '/') {
+    if (path.empty() || path[0] != '/') {
         for (char c : path) {
             if (c == '\\' || c == ':') {
                 MACIBM_ALERT(0, "OOPS!", "I got a bad dirchar! I only want '/'!", "The path in question is:", path,
