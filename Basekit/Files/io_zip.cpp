@@ -535,6 +535,7 @@ static int unpack_fork_entry(unpack_run& run, const std::string& name, const unz
     if (parts.back().size() <= 2 || parts.back().compare(0, 2, "._") != 0) return 0;
     zip_entry_place place;
     int err = place_entry(run, parts, place);
+    if (err == err_zip_read) log_refusal(name, "it passes through a symbolic link");
     if (err == ENOENT || err == ENOTDIR) {  // no folder, so no file either
         place.dir_fd = -1;
         err = 0;

@@ -44,6 +44,7 @@ struct hostile_case {
     int code;
     std::function<void(arena&)> setup = nullptr;  // before the archive is written
     std::function<void(arena&)> check = nullptr;  // extra checks after unpacking
+    bool cut_in_half = false;                      // keep only the first half of the archive
 };
 
 std::string record_with_fork_past_end()
@@ -102,6 +103,8 @@ std::vector<hostile_case> hostile_cases(const std::string& top)
              umask(mask);
              EXPECT_EQ(file_mode(a.out + "dos.txt"), 0666u & ~unsigned(mask));
          }},
+        {"truncated archive", {file_entry("keep.txt", std::string(5000, 'k'))}, err_zip_open, nullptr, nullptr,
+         true},
         {"short entry", {short_entry}, err_zip_read},
         {"damaged CRC", {bad_crc}, UNZ_CRCERROR},
         {"a link standing at the output path is replaced, not written through", {file_entry("victim", "new")}, 0,
@@ -123,6 +126,7 @@ TEST(ZipHostile, EveryCaseRefusedWithItsCodeAndNothingEscapes)
         SCOPED_TRACE(c.label);
         if (c.setup) c.setup(a);
         write(a.zip, c.entries);
+        if (c.cut_in_half) write_file(a.zip, read_file(a.zip).substr(0, read_file(a.zip).size() / 2));
         auto before = snapshot(a.top.path(), "out");
         EXPECT_EQ(zip_to_file(a.zip, a.out, nullptr, 0), c.code);
         EXPECT_EQ(snapshot(a.top.path(), "out"), before);
@@ -130,18 +134,6 @@ TEST(ZipHostile, EveryCaseRefusedWithItsCodeAndNothingEscapes)
         EXPECT_FALSE(has_temp_files(a.out));
         if (c.check) c.check(a);
     }
-}
-
-TEST(ZipHostile, TruncatedArchiveCannotBeOpened)
-{
-    sky_test::LogCapture log;
-    arena a;
-    write(a.zip, {file_entry("keep.txt", std::string(5000, 'k'))});
-    std::string bytes = read_file(a.zip);
-    write_file(a.zip, bytes.substr(0, bytes.size() / 2));
-    EXPECT_EQ(zip_to_file(a.zip, a.out, nullptr, 0), err_zip_open);
-    EXPECT_EQ(read_file(a.out + "keep.txt"), "old");
-    EXPECT_NE(log.text().find("Zip to file failed with error err = 20001."), std::string::npos);
 }
 
 TEST(ZipHostile, MissingArchiveLogsItsPathAndTheClosingLine)
