@@ -66,7 +66,7 @@ const char* REL_path_problem(const std::string& full_path)
     if (full_path[0] == '/') return "it is an absolute path";
     if (has_dot_dot_component(full_path)) return "it holds a \"..\" component";
     const std::string local = REL_local_path(full_path);
-    if (full_path.size() > rel_path_limit || local.size() > rel_path_limit)
+    if (full_path.size() > rel_path_limit || app_path.size() + local.size() > rel_path_limit)
         return "it is longer than 499 characters in the destination";
     // NOTE: the mapped reader refuses '\' and ':' in relative data paths
     // with a fatal alert; a file listed from outside must never get there.
