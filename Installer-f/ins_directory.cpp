@@ -24,6 +24,7 @@
 static const int directory_versions[] = {840, 900, 0};
 static const int lines_per_panel = 500;       // reading: one panel per this many file lines
 static const int panels_while_comparing = 200;
+static const int max_skips_logged = 100;      // refused records named in the log, then only counted
 
 static DIR_progress_draw g_progress_draw = nullptr;
 
@@ -86,6 +87,7 @@ struct dir_reader {
     std::string title;
     std::string folder;
     std::string last_path;
+    int skipped = 0;  // records refused for their path
 };
 
 // Network releases leave these folders out; a line naming them is dropped.
@@ -118,7 +120,10 @@ static void read_file_line(dir_reader& r)
     v.path = r.folder + name;
 
     if (const char* problem = REL_path_problem(v.path)) {
-        jer << "Directory file: skipping the record \"" << v.path << "\": " << problem << ".\n";
+        // A hostile file could hold millions of such lines: the log names
+        // the first ones and then gives the count.
+        if (++r.skipped <= max_skips_logged)
+            jer << "Directory file: skipping the record \"" << v.path << "\": " << problem << ".\n";
         return;
     }
     if (dropped_from_net_release(name)) {
@@ -201,6 +206,7 @@ int read_directory(const std::string& path, std::string title)
     }
     dir_reader r{{map.cursor, map.end}, map.begin, title, std::string(), std::string()};
     read_records(r);
+    if (r.skipped > 0) jer << "Directory file: " << r.skipped << " records skipped for their paths.\n";
     compare_with_destination(title);
     jer << "Directory file read: " << sim_info.size() << " files; to download " << stg.kb_to_fetch
         << " KB, to install " << stg.kb_to_install << " KB.\n";

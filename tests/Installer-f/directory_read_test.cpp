@@ -131,8 +131,21 @@ TEST_F(DirectoryRead, HostileRecordsAreSkippedWithALogLine)
     for (const char* what : {"All/../../outside", "/etc/passwd", "\"All/Resources/\"", "All/Resources/sub/.."})
         EXPECT_NE(text.find(what), std::string::npos) << what;
     EXPECT_NE(text.find("longer than 499"), std::string::npos);
+    EXPECT_NE(text.find("5 records skipped"), std::string::npos);
     EXPECT_EQ(alerts.count(), 0u);  // never an alert, let alone a fatal one
     EXPECT_EQ(app_done, 0);
+}
+
+TEST_F(DirectoryRead, AFloodOfHostileRecordsIsCountedNotLoggedWhole)
+{
+    std::string body = "DIR /abs/\n";
+    for (int i = 0; i < 1000; ++i) body += file_line(0, 1, 1, A, "f" + std::to_string(i));
+    ASSERT_EQ(read(body), 3);
+    EXPECT_TRUE(sim_info.empty());
+    const std::string text = log.text();
+    EXPECT_NE(text.find("/abs/f99\""), std::string::npos);
+    EXPECT_EQ(text.find("/abs/f100\""), std::string::npos);
+    EXPECT_NE(text.find("1000 records skipped"), std::string::npos);
 }
 
 TEST_F(DirectoryRead, HeaderVersions)
