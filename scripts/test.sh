@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in a normal
 # build, once under AddressSanitizer and UndefinedBehaviorSanitizer. The
-# fuzz targets' corpora run as tests in both.
+# fuzz targets' corpora run as tests in both. (scripts/tsan.sh adds a
+# ThreadSanitizer pass over the thread layer.)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -9,17 +10,15 @@ bash scripts/setup.sh
 
 jobs="$(nproc)"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+# Line tables are enough for readable failures and keep the builds quick.
+lean=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 
 echo "== normal build"
-bash scripts/build.sh build
-(cd build && ctest --output-on-failure -j "$jobs")
+bash scripts/build.sh build "${lean[@]}"
+(cd build && ctest --output-on-failure -j "$jobs" --timeout 300)
 
 echo "== sanitizer build (address, undefined)"
-bash scripts/build.sh build-asan -DSKY_SANITIZE=ON -DSKY_BENCH=OFF
+bash scripts/build.sh build-asan -DSKY_SANITIZE=ON -DSKY_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd build-asan && ctest --output-on-failure -j "$jobs")
-
-echo "== thread sanitizer (thread layer, locks and queues)"
-cmake -S "$root" -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKY_TSAN=ON -DSKY_BENCH=OFF >/dev/null
-cmake --build build-tsan --parallel "$jobs" --target tests_Thread tests_UTL
-(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 tests/tests_Thread && TSAN_OPTIONS=halt_on_error=1 tests/tests_UTL)
+(cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 600)
