@@ -18,3 +18,8 @@ echo "== sanitizer build (address, undefined)"
 bash scripts/build.sh build-asan -DSKY_SANITIZE=ON -DSKY_BENCH=OFF
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-asan && ctest --output-on-failure -j "$jobs")
+
+echo "== thread sanitizer (thread layer, locks and queues)"
+cmake -S "$root" -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKY_TSAN=ON -DSKY_BENCH=OFF >/dev/null
+cmake --build build-tsan --parallel "$jobs" --target tests_Thread tests_UTL
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 tests/tests_Thread && TSAN_OPTIONS=halt_on_error=1 tests/tests_UTL)

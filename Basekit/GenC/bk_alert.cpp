@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "UTL_cmdline.h"
+#include "UTL_exce.h"
 #include "bk_finishup.h"
 #include "bk_globals.h"
 #include "bk_memory.h"
@@ -44,11 +45,13 @@ static void report(const std::string lines[4], const std::string& location)
     log_lines(lines, location);
 }
 
-// Alerts raised off the main thread travel to it through the thread layer.
-// This first form of the thread layer has no other threads to forward from.
-static bool forward_to_main_thread(const std::string[4], int, const char*, int)
+// Alerts raised off the main thread travel to it as a record on the thread
+// layer's queues; a fatal one ends the raising thread there.
+static bool forward_to_main_thread(const std::string lines[4], int type, const char* file, int line)
 {
-    return THREAD_is_inited() && !THREAD_is_main_thread();
+    if (!THREAD_is_inited() || THREAD_is_main_thread()) return false;
+    THREAD_send_exception(exce_class(lines[0], lines[1], lines[2], lines[3], file, line, type));
+    return true;
 }
 
 // [SECTION] public

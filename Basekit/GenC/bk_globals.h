@@ -64,6 +64,7 @@ struct mnw_class {
     int   fit_screen = 0;        // size the window to the screen less 40 x 60
     float viewport_x = 0, viewport_y = 0, viewport_w = 0, viewport_h = 0;  // GL viewport, px
     float scale = 0;             // pixels per layout unit
+    float ortho_l = 0, ortho_b = 0, ortho_r = 0, ortho_t = 0;  // 2-D projection rectangle, px
     float mouse_x = 0, mouse_y = 0;  // layout units, y up, origin removed
     int   mouse_down = 0;        // a button went down this frame
     int   click = 0;             // released within 0.25 s of the press

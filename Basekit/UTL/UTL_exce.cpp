@@ -1,0 +1,46 @@
+// UTL_exce: the alert record passed between threads.
+#include "UTL_exce.h"
+
+#include <utility>
+
+#include "bk_alert.h"
+#include "bk_globals.h"
+#include "bk_thread.h"
+
+// [SECTION] construction
+exce_class::exce_class() = default;
+
+exce_class::exce_class(std::string l1, std::string l2, std::string l3, std::string l4, const char* f, int l,
+                       int t)
+    : line1(std::move(l1)), line2(std::move(l2)), line3(std::move(l3)), line4(std::move(l4)), file(f), line(l),
+      type(t)
+{
+}
+
+exce_class::~exce_class() = default;
+
+// [SECTION] reporting
+static void log_lines(const exce_class& e)
+{
+    jer << e.line1 << "\n" << e.line2 << "\n" << e.line3 << "\n" << e.line4 << "\n";
+    jer.flush();
+}
+
+void exce_class::Report()
+{
+    if (THREAD_is_inited() && !THREAD_is_main_thread()) {
+        jer << "EXCEPTION REPORTED FROM THREAD!!  File: " << file << ", line " << line << ".\n";
+        log_lines(*this);
+        // Only the main thread shows alerts and shuts down: hand it the record.
+        THREAD_post_exception(*this);
+        return;
+    }
+    __MACIBM_alert(0, line1, line2, line3, line4, type, file, line);
+}
+
+void exce_class::LogAndContinue()
+{
+    jer << "Logging " << (type == 2 ? "fatal" : "non-fatal") << " Exception thrown from file: " << file
+        << ", line " << line << ".\n";
+    log_lines(*this);
+}

@@ -1,0 +1,53 @@
+// plat_window: the program's windows and their GL contexts. A window is
+// opened with a pixel size, gets a GL context (compatibility profile, so
+// fixed-function GL works; swap interval 0), is made current and has its
+// buffers swapped at the end of each frame.
+// Owns: the video subsystem's start and stop. Depends on the SDL2 backend
+// (plat_window_sdl2.cpp). Does not: pump events, show alerts or choose the
+// window size (the shell does).
+// Threads: main thread only, except PLAT_gl_make_current, which a thread
+// calls for a context it owns.
+#pragma once
+
+struct plat_window;      // a window of the platform layer
+struct plat_gl_context;  // a GL context of the platform layer
+
+// Window flags.
+enum {
+    plat_window_hidden = 1,     // not shown (tests, worker contexts)
+    plat_window_resizable = 2,  // the user may resize it
+};
+
+// Starts the video subsystem; 0 on success. Calls nest: the last
+// PLAT_video_quit stops it.
+int PLAT_video_init();
+void PLAT_video_quit();
+
+// Opens a window of w x h pixels; null on failure (PLAT_window_error says
+// why). The title is copied.
+plat_window* PLAT_window_open(const char* title, int w, int h, int flags);
+void PLAT_window_close(plat_window* window);
+
+// The window's drawable size in pixels.
+void PLAT_window_size(const plat_window* window, int* w, int* h);
+
+// Creates a GL context for the window, with the given multisample count
+// (0: none) and sharing its objects with `share` when that is not null. The
+// new context is current afterwards. Null on failure.
+plat_gl_context* PLAT_gl_context_create(plat_window* window, int samples, plat_gl_context* share);
+void PLAT_gl_context_destroy(plat_gl_context* context);
+
+// Makes the context current on the window for the calling thread; 0 on
+// success. Null for both releases the thread's context.
+int PLAT_gl_make_current(plat_window* window, plat_gl_context* context);
+
+// The calling thread's current context and its window; null when none.
+plat_gl_context* PLAT_gl_current_context();
+plat_window* PLAT_gl_current_window();
+
+// Swaps the buffers of the window the current context draws to; nothing
+// without a current context.
+void PLAT_gl_swap_current();
+
+// The last failure's text ("" when none).
+const char* PLAT_window_error();

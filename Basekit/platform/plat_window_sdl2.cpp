@@ -1,0 +1,171 @@
+// plat_window_sdl2: the SDL2 backend of plat_window and of the GL loader's
+// default lookup. Implements windows, GL contexts (compatibility profile,
+// 8-bit RGBA, 24-bit depth, double buffered, swap interval 0) and the swap.
+// Leaves out: events, display modes, cursors and the second monitor, which
+// the shell adds.
+#include "plat_gl.h"
+#include "plat_window.h"
+
+#include <SDL.h>
+
+#include <string>
+
+// [SECTION] types
+struct plat_window {
+    SDL_Window* sdl = nullptr;
+};
+
+struct plat_gl_context {
+    SDL_GLContext sdl = nullptr;
+    plat_window*  window = nullptr;  // the window it was created for
+};
+
+// [SECTION] state
+static int g_video_users = 0;       // nested PLAT_video_init calls
+static std::string g_error;         // last failure
+static thread_local plat_gl_context* t_current = nullptr;
+static thread_local plat_window* t_current_window = nullptr;
+
+static void fail(const char* what)
+{
+    g_error = std::string(what) + ": " + SDL_GetError();
+}
+
+// [SECTION] video subsystem
+int PLAT_video_init()
+{
+    if (g_video_users > 0) {
+        ++g_video_users;
+        return 0;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        fail("SDL_InitSubSystem");
+        return -1;
+    }
+    ++g_video_users;
+    return 0;
+}
+
+void PLAT_video_quit()
+{
+    if (g_video_users <= 0) return;
+    if (--g_video_users == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// [SECTION] windows
+plat_window* PLAT_window_open(const char* title, int w, int h, int flags)
+{
+    if (w <= 0 || h <= 0) {
+        g_error = "bad window size";
+        return nullptr;
+    }
+    Uint32 sdl_flags = SDL_WINDOW_OPENGL;
+    if (flags & plat_window_hidden) sdl_flags |= SDL_WINDOW_HIDDEN;
+    if (flags & plat_window_resizable) sdl_flags |= SDL_WINDOW_RESIZABLE;
+    SDL_Window* sdl = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                                       h, sdl_flags);
+    if (!sdl) {
+        fail("SDL_CreateWindow");
+        return nullptr;
+    }
+    plat_window* window = new plat_window;
+    window->sdl = sdl;
+    return window;
+}
+
+void PLAT_window_close(plat_window* window)
+{
+    if (!window) return;
+    if (t_current_window == window) PLAT_gl_make_current(nullptr, nullptr);
+    SDL_DestroyWindow(window->sdl);
+    delete window;
+}
+
+void PLAT_window_size(const plat_window* window, int* w, int* h)
+{
+    int ww = 0, hh = 0;
+    if (window) SDL_GL_GetDrawableSize(window->sdl, &ww, &hh);
+    if (w) *w = ww;
+    if (h) *h = hh;
+}
+
+// [SECTION] GL contexts
+static void set_context_attributes(int samples, bool share)
+{
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 0 ? samples : 0);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, share ? 1 : 0);
+}
+
+plat_gl_context* PLAT_gl_context_create(plat_window* window, int samples, plat_gl_context* share)
+{
+    if (!window) {
+        g_error = "no window for the GL context";
+        return nullptr;
+    }
+    // SDL shares with whatever context is current, so make the one to share
+    // with current first.
+    if (share && PLAT_gl_make_current(share->window, share) != 0) return nullptr;
+    set_context_attributes(samples, share != nullptr);
+    SDL_GLContext sdl = SDL_GL_CreateContext(window->sdl);
+    if (!sdl) {
+        fail("SDL_GL_CreateContext");
+        return nullptr;
+    }
+    plat_gl_context* context = new plat_gl_context;
+    context->sdl = sdl;
+    context->window = window;
+    t_current = context;
+    t_current_window = window;
+    // NOTE: the offscreen driver and some X servers refuse a swap interval;
+    // the frame loop paces itself, so a refusal is not an error.
+    SDL_GL_SetSwapInterval(0);
+    return context;
+}
+
+void PLAT_gl_context_destroy(plat_gl_context* context)
+{
+    if (!context) return;
+    if (t_current == context) PLAT_gl_make_current(nullptr, nullptr);
+    SDL_GL_DeleteContext(context->sdl);
+    delete context;
+}
+
+int PLAT_gl_make_current(plat_window* window, plat_gl_context* context)
+{
+    if ((window == nullptr) != (context == nullptr)) {
+        g_error = "a window and a context go together";
+        return -1;
+    }
+    if (SDL_GL_MakeCurrent(window ? window->sdl : nullptr, context ? context->sdl : nullptr) != 0) {
+        fail("SDL_GL_MakeCurrent");
+        return -1;
+    }
+    t_current = context;
+    t_current_window = window;
+    return 0;
+}
+
+plat_gl_context* PLAT_gl_current_context() { return t_current; }
+plat_window* PLAT_gl_current_window() { return t_current_window; }
+
+void PLAT_gl_swap_current()
+{
+    if (t_current_window) SDL_GL_SwapWindow(t_current_window->sdl);
+}
+
+const char* PLAT_window_error() { return g_error.c_str(); }
+
+// [SECTION] GL loader
+PLAT_gl_proc PLAT_gl_backend_proc(const char* name)
+{
+    return reinterpret_cast<PLAT_gl_proc>(SDL_GL_GetProcAddress(name));
+}
