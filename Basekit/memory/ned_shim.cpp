@@ -1,9 +1,8 @@
-// ned_shim: the pool-allocator names over malloc and free.
+// ned_shim: the pool forms of the pool-allocator names; nedmalloc and
+// nedfree themselves are served by bk_memory.
 #include "ned_shim.h"
 
-#include <cstdlib>
+#include "bk_memory.h"
 
-void* nedmalloc(size_t size) { return std::malloc(size ? size : 1); }
-void  nedfree(void* mem) { std::free(mem); }
-void* nedpmalloc(nedpool*, size_t size) { return nedmalloc(size); }
+void* nedpmalloc(nedpool*, size_t size) { return nedmalloc(size ? size : 1); }
 void  nedpfree(nedpool*, void* mem) { nedfree(mem); }
