@@ -24,11 +24,19 @@ static void compressed_sub_image(GLenum target, GLint level, GLint x, GLint y, G
         glExt.glCompressedTexSubImage2DARB(target, level, x, y, w, h, format, bytes, data);
 }
 
+// The unit switch of the capability check's table when it is loaded (the
+// one the state cache uses too), else the core call.
+static void active_texture(GLenum unit)
+{
+    if (glCore.glActiveTextureARB) glCore.glActiveTextureARB(unit);
+    else glActiveTexture(unit);
+}
+
 static TEX_gl_procs real_gl()
 {
     TEX_gl_procs p;
     p.BindTexture = glBindTexture;
-    p.ActiveTexture = glActiveTextureARB;
+    p.ActiveTexture = active_texture;
     p.TexEnvi = glTexEnvi;
     p.TexEnvf = glTexEnvf;
     p.TexEnvfv = glTexEnvfv;
