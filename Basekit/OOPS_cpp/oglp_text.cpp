@@ -76,9 +76,9 @@ int OGL_text_width(const std::string& text)
 // [SECTION] charset set-up
 int OGL_strtex(int charset, int colour, float* s0, float* t0, float* cell_w, float* cell_h)
 {
+    *s0 = *t0 = *cell_w = *cell_h = 0;
     OGL_setstate(fog_fals, 1, lit_fals, al_blend, deR_fals, deW_fals);
     if (!colr.set_gl_colour(colour, 1.0f, "OGL_string")) return 0;
-    *s0 = *t0 = 0;
     switch (charset) {
         case charset_UI_diff_space:
         case charset_UI_fixed_space:
@@ -92,7 +92,6 @@ int OGL_strtex(int charset, int colour, float* s0, float* t0, float* cell_w, flo
             *cell_h = 13;
             return 15;
         default:
-            *cell_w = *cell_h = 0;
             MACIBM_ALERT(0, "String proc with bad charset!", "", "", "", t_exit);
             return 0;
     }

@@ -78,7 +78,9 @@ uint32_t THREAD_next_cookie(uint32_t last);
 // [SECTION] alert records
 // Queues a copy of the record for the main thread: type 1 as a warning,
 // type 2 as fatal; other types are dropped. A fatal record sent off the
-// main thread ends the calling thread.
+// main thread ends the calling thread, which must be one started with
+// THREAD_create or UTL_thread_create (its stack is unwound). With the layer
+// off, the record is raised on the calling thread instead.
 void THREAD_send_exception(const exce_class& e);
 // Queues a copy like THREAD_send_exception without ending the caller.
 void THREAD_post_exception(const exce_class& e);

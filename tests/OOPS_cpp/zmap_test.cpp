@@ -172,6 +172,10 @@ TEST(Zmap, IoFileOpenReadsCheckedFilesAndWritesThroughOuf)
     writer.io_file_close();
     EXPECT_FALSE(ouf.is_open());
     EXPECT_EQ("I\n9001 version\nkey 2\n", read_file(dir / "out.prf"));
+
+    AlertRecorder alerts;
+    EXPECT_THROW(writer.io_file_open(1, dir / "out.prf", nullptr, hdr_text), FatalAlert);
+    EXPECT_EQ("Bad io_file_open call!", alerts.alerts().at(0).lines[0]);
 }
 
 // [SECTION] parse-error line

@@ -3,6 +3,8 @@
 
 #include <dirent.h>
 
+#include <thread>
+
 #include "TEX_png.h"
 #include "bk_globals.h"
 #include "ned_shim.h"
@@ -202,6 +204,33 @@ TEST(TexPng, TruncatedFileIsAFailedReadWithoutAlert)
     }
     EXPECT_EQ(0u, alerts.count());
     EXPECT_NE(std::string::npos, log.text().find("PNG Read Error, overran end of buffer!"));
+}
+
+// Reads share no state: a failing read on one thread leaves another's reads
+// and its error record alone.
+TEST(TexPng, ReadsOnTwoThreadsStayApart)
+{
+    const std::string good = make_png(spec(7, 5, PNG_COLOR_TYPE_RGB, 8, rgb_7x5(false)));
+    const std::string cut = good.substr(0, good.size() - 20);
+    sky_test::LogCapture log;
+    int good_reads = 0, cut_refusals = 0;
+    std::thread other([&] {
+        for (int i = 0; i < 200; ++i) {
+            TEX_image_desc desc;
+            unsigned char* data = nullptr;
+            if (!TEX_load_png("cut", ubegin(cut), uend(cut), data, 0, GL_RGB, 0, 0, 0, desc) &&
+                TEX_last_read_error().lines[2] == "cut")
+                ++cut_refusals;
+            nedfree(data);
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        Read r = read_png(good, GL_RGB);
+        if (r.result && r.pixels == rgb_7x5(true) && TEX_last_read_error().lines[0].empty()) ++good_reads;
+    }
+    other.join();
+    EXPECT_EQ(200, good_reads);
+    EXPECT_EQ(200, cut_refusals);
 }
 
 TEST(TexPng, WrongFormatRequestIsFatal)
