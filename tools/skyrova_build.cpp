@@ -26,6 +26,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 #include "OGL_extensions.h"
 #include "OGL_state.h"
 #include "UTL_cmdline.h"
@@ -176,6 +178,8 @@ int main(int argc, char** argv)
     jer.open(log_path, std::ios::out | std::ios::trunc);
     jer.setf(std::ios::fixed, std::ios::floatfield);
     cmdline.init_unix(argc, argv);
+    // Every path is absolute now; the memory report lands beside the log.
+    if (chdir(bld.dst_fold_base.c_str()) != 0) jer << "Could not enter " << bld.dst_fold_base << ".\n";
     stls[603] = "OK";
     bld.release_type = is_dvd;
     bld.install_type = install_type;
