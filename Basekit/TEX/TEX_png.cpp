@@ -15,7 +15,7 @@
 
 #include "bk_alert.h"
 #include "bk_globals.h"
-#include "ned_shim.h"
+#include "bk_memory.h"
 
 // [SECTION] types
 // Gamma of the screen the images are prepared for, and the one assumed for

@@ -15,7 +15,7 @@
 
 #include "bk_alert.h"
 #include "bk_globals.h"
-#include "ned_shim.h"
+#include "bk_memory.h"
 
 // [SECTION] sizes
 int TEX_bytes_per_pixel(int format)

@@ -7,6 +7,8 @@
 void* nedmalloc(size_t size) { return std::malloc(size); }
 void nedfree(void* p) { std::free(p); }
 struct mallinfo2 nedmallinfo() { return mallinfo2(); }
+void* nedpmalloc(nedpool*, size_t size) { return nedmalloc(size); }
+void nedpfree(nedpool*, void* mem) { nedfree(mem); }
 
 // [SECTION] replaced global forms
 // Sanitizer builds keep the sanitizer's own forms (see the header).

@@ -26,6 +26,11 @@
 void* nedmalloc(size_t size);
 void nedfree(void* p);
 struct mallinfo2 nedmallinfo();
+// The pool forms; a null pool is the default pool, the only one here.
+struct nedpool_t;
+typedef nedpool_t nedpool;
+void* nedpmalloc(nedpool* pool, size_t size);
+void nedpfree(nedpool* pool, void* mem);
 
 // The tagged allocation forms: the tag and line are accepted and not used.
 void* operator new(size_t size, const char* tag, int line);

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "TEX_bmp.h"
-#include "ned_shim.h"
+#include "bk_memory.h"
 #include "tex_fixtures.h"
 #include "test_support.h"
 

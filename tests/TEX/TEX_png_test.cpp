@@ -7,7 +7,7 @@
 
 #include "TEX_png.h"
 #include "bk_globals.h"
-#include "ned_shim.h"
+#include "bk_memory.h"
 #include "tex_fixtures.h"
 #include "test_support.h"
 

@@ -6,7 +6,7 @@
 
 #include "TEX_bmp.h"
 #include "bk_alert.h"
-#include "ned_shim.h"
+#include "bk_memory.h"
 
 static bool no_alert_from_content(int, const std::string[4], int, const char*, int) { std::abort(); }
 

@@ -1,0 +1,298 @@
+// ins_directory: reading the directory file, comparing it with the
+// destination folder, the progress panel, the newer-format alert and the
+// unpacking of the directory archive.
+#include "ins_directory.h"
+
+#include <ftw.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "bk_alert.h"
+#include "bk_globals.h"
+#include "ins_globals.h"
+#include "ins_release.h"
+#include "ins_web.h"
+#include "io_utils.h"
+#include "io_zip.h"
+#include "zmap.h"
+
+// [SECTION] settings
+static const int directory_versions[] = {840, 900, 0};
+static const int lines_per_panel = 500;       // reading: one panel per this many file lines
+static const int panels_while_comparing = 200;
+static const int max_skips_logged = 100;      // refused records named in the log, then only counted
+
+static DIR_progress_draw g_progress_draw = nullptr;
+
+// [SECTION] byte classes
+static inline bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
+static inline bool is_line_end(unsigned char c) { return c == 13 || c == 10 || c == 0; }
+static inline bool is_stop(unsigned char c) { return is_blank(c) || is_line_end(c); }
+
+// A cursor over the mapped bytes; every read is bounded by end.
+struct dir_scan {
+    const unsigned char* p;
+    const unsigned char* end;
+
+    void skip_blanks() { while (p < end && is_blank(*p)) ++p; }
+    void skip_line_ends() { while (p < end && is_stop(*p)) ++p; }
+    void skip_line() { while (p < end && !is_line_end(*p)) ++p; }
+    bool keyword(const char* word, size_t n)
+    {
+        if (size_t(end - p) <= n || std::memcmp(p, word, n) != 0 ||
+            !is_blank(p[n]))
+            return false;
+        p += n;
+        return true;
+    }
+    std::string token()
+    {
+        skip_blanks();
+        const unsigned char* start = p;
+        while (p < end && !is_stop(*p)) ++p;
+        return std::string(reinterpret_cast<const char*>(start), size_t(p - start));
+    }
+    std::string rest_of_line()
+    {
+        skip_blanks();
+        const unsigned char* start = p;
+        skip_line();
+        return std::string(reinterpret_cast<const char*>(start), size_t(p - start));
+    }
+    // A number field: '-' then '+' may lead; every byte up to the next stop
+    // counts as a digit, unchecked, wrapping at 32 bits as written files do.
+    int number()
+    {
+        skip_blanks();
+        bool negative = false;
+        if (p < end && *p == '-') negative = true, ++p;
+        if (p < end && *p == '+') negative = false, ++p;
+        uint32_t v = 0;
+        while (p < end && !is_stop(*p)) v = v * 10u + uint32_t(*p++ - '0');
+        return int(negative ? 0u - v : v);
+    }
+};
+
+static int clamp_int(int v, int low, int high) { return v < low ? low : (v > high ? high : v); }
+
+// [SECTION] reading
+// One reading pass: the current folder and the last stored full path.
+struct dir_reader {
+    dir_scan scan;
+    const unsigned char* begin;
+    std::string title;
+    std::string folder;
+    std::string last_path;
+    int skipped = 0;  // records refused for their path
+};
+
+// Network releases leave these folders out; a line naming them is dropped.
+static bool dropped_from_net_release(const std::string& name)
+{
+    return is_net && (name.find("900 red terrain") != std::string::npos ||
+                      name.find("Earth Orbit Textures") != std::string::npos);
+}
+
+// Paces the reading panel. The count lives for the whole run, so a second
+// reading continues the cadence where the first left it.
+static void pace_reading(dir_reader& r, const std::string& name)
+{
+    static int file_lines = 0;
+    if (file_lines % lines_per_panel == 0)
+        dir_progress_bar(0, float(r.scan.p - r.begin), float(r.scan.end - r.begin), 0, r.title, name);
+    ++file_lines;
+}
+
+static void read_file_line(dir_reader& r)
+{
+    file_version_struct v;
+    v.medium = clamp_int(r.scan.number(), 0, medium_max);
+    v.platform = clamp_int(r.scan.number(), 0, plat_max);
+    v.version = r.scan.number();
+    v.zip_kb = float(r.scan.number());
+    v.size_kb = float(r.scan.number());
+    v.sig_want = r.scan.token();
+    const std::string name = r.scan.rest_of_line();
+    v.path = r.folder + name;
+
+    if (const char* problem = REL_path_problem(v.path)) {
+        // A hostile file could hold millions of such lines: the log names
+        // the first ones and then gives the count.
+        if (++r.skipped <= max_skips_logged)
+            jer << "Directory file: skipping the record \"" << v.path << "\": " << problem << ".\n";
+        return;
+    }
+    if (dropped_from_net_release(name)) {
+        pace_reading(r, name);
+        return;
+    }
+    if (v.path != r.last_path || sim_info.empty()) {
+        sim_info.emplace_back();
+        r.last_path = v.path;
+    }
+    sim_info.back().versions.push_back(std::move(v));
+    pace_reading(r, name);
+}
+
+static void read_records(dir_reader& r)
+{
+    dir_scan& s = r.scan;
+    s.skip_line_ends();
+    while (s.p < s.end) {
+        if (s.keyword("DIR", 3)) {
+            r.folder = s.rest_of_line();
+        } else if (s.keyword("FILE", 4)) {
+            read_file_line(r);
+        } else {
+            s.skip_line();
+        }
+        s.skip_line_ends();
+    }
+}
+
+// [SECTION] comparison
+// A file to fetch counts at least one kilobyte: sizes are written truncated
+// to whole kilobytes, and a release of small changes must not read as
+// nothing to do.
+static double counted_kb(float kb) { return kb < 1.0f ? 1.0 : double(kb); }
+
+static void compare_with_destination(const std::string& title)
+{
+    const size_t n = sim_info.size();
+    const size_t step = n / panels_while_comparing > 0 ? n / panels_while_comparing : 1;
+    double to_fetch = 0, to_install = 0;
+    for (size_t i = 0; i < n; ++i) {
+        file_version_struct& v = sim_info[i].versions.back();
+        const std::string local = REL_local_path(v.path);
+        if (i % step == 0) dir_progress_bar(0, float(i), float(n), 1, title, local);
+        v.sig_have = sig_none;
+        calc_file_md5(local, v.sig_have);
+        v.up_to_date = v.sig_want == v.sig_have;
+        if (v.sig_want == sig_gone || v.up_to_date ||
+            !want_this_f(int(i), int(sim_info[i].versions.size() - 1), v.medium))
+            continue;
+        to_fetch += counted_kb(v.zip_kb);
+        to_install += counted_kb(v.size_kb);
+        if (v.platform == plat_mac || v.platform == plat_windows || v.platform == plat_linux)
+            this_install_has_exes = 1;
+    }
+    stg.kb_to_fetch = float(to_fetch);
+    stg.kb_to_install = float(to_install);
+}
+
+int read_directory(const std::string& path, std::string title)
+{
+    deleted_files.clear();
+    stg.kb_to_fetch = 0;
+    stg.kb_to_install = 0;
+    sim_info.clear();
+
+    zmap_class map(path);
+    if (!map.begin) {
+        // NOTE: the file comes from a download; a missing or empty one is a
+        // failed release, not a reason to end the program.
+        jer << "Directory file missing or empty: " << path << "\n";
+        MACIBM_ALERT(0, "I tried to read a directory file that does not exist!", "The file is:", path, "",
+                     t_alert);
+        return 2;
+    }
+    if (map.check_file(hdr_text, directory_versions, "INSTALLER", nullptr) == 0) {
+        if (is_net) new_format(path);
+        return 2;
+    }
+    dir_reader r{{map.cursor, map.end}, map.begin, title, std::string(), std::string()};
+    read_records(r);
+    if (r.skipped > 0) jer << "Directory file: " << r.skipped << " records skipped for their paths.\n";
+    compare_with_destination(title);
+    jer << "Directory file read: " << sim_info.size() << " files; to download " << stg.kb_to_fetch
+        << " KB, to install " << stg.kb_to_install << " KB.\n";
+    return 3;
+}
+
+// [SECTION] progress panel
+dir_progress_panel DIR_panel_layout(float low, float value, float high, int mode, const std::string& title,
+                                    const std::string& detail)
+{
+    dir_progress_panel panel;
+    panel.mode_text = mode == 0 ? "Currently SCANNING the directory text file."
+                                : (mode == 1 ? "Currently EXAMINING the hard disk." : "");
+    panel.title = title;
+    panel.detail = detail;
+    if (low == high) {
+        panel.fraction = 0.52f;
+    } else {
+        float f = 0.04f + (0.96f / (high - low)) * (value - low);
+        panel.fraction = f < 0.04f ? 0.04f : (f > 1.0f ? 1.0f : f);
+    }
+    panel.x0 = (float(mnw.window_w) - 512.0f) * 0.5f;
+    panel.y0 = (float(mnw.window_h) - 138.0f) * 0.5f;
+    panel.bar_left = panel.x0 + 30.0f;
+    panel.bar_right = panel.x0 + 512.0f - 30.0f;
+    panel.fill_end = panel.bar_left + panel.fraction * (panel.bar_right - panel.bar_left);
+    return panel;
+}
+
+void dir_progress_bar(float low, float value, float high, int mode, std::string title, std::string detail)
+{
+    if (!g_progress_draw) return;
+    g_progress_draw(DIR_panel_layout(low, value, high, mode, title, detail));
+}
+
+void DIR_set_progress_draw(DIR_progress_draw draw) { g_progress_draw = draw; }
+
+// [SECTION] newer format
+void new_format(std::string path)
+{
+    MACIBM_ALERT(0,
+                 "OK I am checking the Corvane servers and I am finding file formats that are newer than I can "
+                 "understand!",
+                 "In other words, you need to get a new installer!",
+                 "No problem... grab it at the download section of " + web.site_name + ".", path, t_alert);
+    WEB_open_page(web.download_page);
+    stg.phase = 2;
+    app_done = 1;
+}
+
+// [SECTION] directory archive
+// Removes a folder and everything in it, never following a link.
+static int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
+static void remove_tree(const std::string& folder)
+{
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0) return;
+    if (!S_ISDIR(st.st_mode)) {
+        remove(folder.c_str());
+        return;
+    }
+    nftw(folder.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+int DIR_unpack_archive(const std::string& zip_path, const std::string& folder)
+{
+    // The archive is unpacked, with the zip reader's containment, into a
+    // folder of its own; only the directory file is taken from there.
+    const std::string scratch = folder + "directory_unpack/";
+    remove_tree(app_path + scratch.substr(0, scratch.size() - 1));
+    int rc = make_folder(app_path + scratch);
+    if (rc != 0) return rc;
+    rc = zip_to_file(zip_path, scratch, nullptr, 0);
+    struct stat st;
+    const std::string unpacked = app_path + scratch + dir_file_name;
+    if (lstat(unpacked.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        // Entries the archive holds besides the directory file are ignored,
+        // and so is a failure to unpack one of them.
+        if (rc != 0) jer << "Directory archive " << zip_path << ": an entry besides " << dir_file_name
+                         << " failed (" << rc << "); it is ignored.\n";
+        rc = rename_file(app_path, scratch + dir_file_name, folder + dir_file_name);
+    } else if (rc == 0) {
+        jer << "Directory archive " << zip_path << " holds no " << dir_file_name << ".\n";
+        rc = ENOENT;
+    }
+    remove_tree(app_path + scratch.substr(0, scratch.size() - 1));
+    return rc;
+}

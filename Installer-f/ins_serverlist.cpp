@@ -1,0 +1,122 @@
+// ins_serverlist: reading the server list and choosing a server.
+#include "ins_serverlist.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "bk_globals.h"
+#include "bk_string.h"
+#include "ins_directory.h"
+#include "ins_globals.h"
+#include "ins_web.h"
+#include "plat_time.h"
+#include "zmap.h"
+
+// [SECTION] record keywords
+static const int serverlist_versions[] = {820, 0};
+
+// True when the record at the cursor is the keyword: capitals exactly, then
+// a blank, a line end, a NUL or the end of the data. The cursor then stands
+// just after the word.
+static bool take_keyword(zmap_class& map, const char* word)
+{
+    const size_t n = std::strlen(word);
+    if (size_t(map.end - map.cursor) < n || std::memcmp(map.cursor, word, n) != 0) return false;
+    const unsigned char* after = map.cursor + n;
+    if (after < map.end && *after != ' ' && *after != '\t' && *after != 13 && *after != 10 && *after != 0)
+        return false;
+    map.cursor = after;
+    return true;
+}
+
+// [SECTION] one server
+bool SRV_plain_folder_name(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+// Why a server record cannot be used, or null.
+static const char* server_problem(const std::string& host, const std::string& folder)
+{
+    if (!WEB_host_name_ok(host)) return "its host is not a plain host name";
+    if (folder.empty() || folder[0] != '/') return "its folder path does not begin with '/'";
+    if (!SRV_plain_folder_name(install_name)) return "the release name is not a plain folder name";
+    return nullptr;
+}
+
+static void take_server(const std::string& host, const std::string& folder, const std::string& desc)
+{
+    if (const char* problem = server_problem(host, folder)) {
+        jer << "Server list: skipping server \"" << host << "\" \"" << folder << "\" for release \""
+            << install_name << "\": " << problem << ".\n";
+        return;
+    }
+    if (stg.server_count >= max_servers) {
+        jer << "Server list: more than " << max_servers << " servers; skipping \"" << host << "\".\n";
+        return;
+    }
+    const int n = stg.server_count;
+    server_name[n] = host;
+    server_path[n] = folder + install_name + "/";
+    server_desc[n] = desc;
+    stg.server_count = n + 1;
+}
+
+// [SECTION] reading
+static void read_records(zmap_class& map)
+{
+    while (map.cursor < map.end) {
+        if (take_keyword(map, "BETA")) {
+            map.TXT_str_scan_eoln(nullptr);
+        } else if (take_keyword(map, "FINAL")) {
+            map.TXT_str_scan_eoln(&install_name);
+        } else if (take_keyword(map, "ENDOFLIST")) {
+            return;
+        } else if (take_keyword(map, "SERVER")) {
+            std::string host, folder, desc;
+            map.TXT_str_scan_eoln(&host);
+            map.TXT_str_scan_eoln(&folder);
+            map.TXT_str_scan_eoln(&desc);
+            take_server(host, folder, desc);
+        } else {
+            map.TXT_str_scan_eoln(nullptr);
+        }
+    }
+}
+
+int SRV_read_list(const std::string& path)
+{
+    zmap_class map(path);
+    if (!map.begin || map.check_file(hdr_text, serverlist_versions, "SERVERS", nullptr) != 820) {
+        new_format(path);
+        return 0;
+    }
+    stg.server_count = 0;
+    read_records(map);
+    jer << "Server list: release \"" << install_name << "\", " << stg.server_count << " servers.\n";
+    SRV_choose();
+    return 1;
+}
+
+// [SECTION] choice
+int SRV_weighted_index(int n, int r)
+{
+    if (n <= 0) return 0;
+    // NOTE: single precision on purpose: the largest values of r round f up
+    // to exactly 1, which the clamp below turns into the last server.
+    const float f = float(r) * float(1.0 / 2147483648.0);
+    const float g = float(std::pow(double(f), 1.5));
+    const float scaled = float(n) * g;
+    const int i = int(scaled);
+    if (i < 0) return 0;
+    return i < n - 1 ? i : n - 1;
+}
+
+void SRV_choose() { stg.server_index = SRV_weighted_index(stg.server_count, PLAT_rand()); }
+
+void SRV_repick_after_dir_failure()
+{
+    const int n = stg.server_count;
+    stg.server_index = n <= 1 ? 0 : PLAT_rand() % n;
+}

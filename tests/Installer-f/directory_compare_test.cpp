@@ -1,0 +1,212 @@
+// Comparing a release with a real destination folder: which current
+// versions are up to date (by MD5, links by their target text), the
+// platform filter, the download and install totals, and the comparison
+// panel's cadence.
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "ins_fixture.h"
+#include "md5.h"
+
+using namespace ins_fixture;
+using sky_test::write_file;
+
+namespace {
+
+std::string md5_text(const std::string& bytes)
+{
+    MD5_CTX c;
+    MD5Init(&c);
+    MD5UpdateWide(&c, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    MD5Final(&c);
+    char text[33];
+    MD5DigestToText(c.digest, text);
+    return text;
+}
+
+std::string upper(std::string s)
+{
+    for (char& c : s) c = char(std::toupper((unsigned char)c));
+    return s;
+}
+
+const file_version_struct& current(const std::string& path)
+{
+    for (const file_history_struct& h : sim_info)
+        if (h.versions.back().path == path) return h.versions.back();
+    ADD_FAILURE() << "no history for " << path;
+    static file_version_struct none;
+    return none;
+}
+
+class DirectoryCompare : public InstallerTest {
+protected:
+    void SetUp() override
+    {
+        InstallerTest::SetUp();
+        dest_dir_path = tmp / "dest/";
+        ASSERT_EQ(system(("mkdir -p '" + tmp.path() + "dest/Resources/plugins' '" + tmp.path() + "dest/Mac.app'").c_str()), 0);
+    }
+    void put(const std::string& rel, const std::string& bytes) { write_file(dest_dir_path + rel, bytes); }
+    int read(const std::string& body)
+    {
+        write_file(tmp / "directory.txt", directory_text(body));
+        return read_directory(tmp / "directory.txt", "t");
+    }
+};
+
+TEST_F(DirectoryCompare, UpToDateByDigestAndTotals)
+{
+    put("Resources/current.txt", "current bytes");
+    put("Resources/outdated.txt", "release 1");          // the older listed version
+    put("Resources/modified.txt", "the user's own edit");  // matches no listed version
+    put("Resources/upper.txt", "upper");
+    put("Resources/gone present.txt", "still here");
+    ASSERT_EQ(symlink("target.txt", (dest_dir_path + "Resources/link").c_str()), 0);
+    ASSERT_EQ(symlink("elsewhere", (dest_dir_path + "Resources/stale link").c_str()), 0);
+    put("Resources/target.txt", "elsewhere");  // a link is not hashed through to its file
+
+    const std::string body =
+        "DIR All/Resources/\n" +
+        file_line(0, 10, 20, md5_text("current bytes"), "current.txt") +
+        file_line(0, 1, 2, md5_text("release 1"), "outdated.txt") +
+        file_line(0, 3, 7, md5_text("release 2"), "outdated.txt") +
+        file_line(0, 1, 2, md5_text("release 1"), "modified.txt") +
+        file_line(0, 4, 9, md5_text("release 2"), "modified.txt") +
+        file_line(0, 5, 11, md5_text("missing"), "missing.txt") +
+        file_line(0, 6, 13, upper(md5_text("upper")), "upper.txt") +
+        file_line(0, 30, 90, md5_text("x"), "gone present.txt") +
+        file_line(0, 0, 0, "GONE", "gone present.txt") +
+        file_line(0, 0, 0, "GONE", "gone absent.txt") +
+        file_line(0, 1, 1, md5_text("target.txt"), "link") +
+        file_line(0, 2, 3, md5_text("target.txt"), "stale link") +
+        file_line(0, 0, 0, md5_text("tiny"), "tiny.txt");  // under 1 KB: written as 0
+    ASSERT_EQ(read(body), 3);
+
+    struct Expect {
+        const char* path;
+        const char* have;  // "NONE", "" for "the digest of the local bytes", or the expected digest's source
+        int up_to_date;
+    } expect[] = {
+        {"All/Resources/current.txt", "current bytes", 1},
+        {"All/Resources/outdated.txt", "release 1", 0},
+        {"All/Resources/modified.txt", "the user's own edit", 0},
+        {"All/Resources/missing.txt", nullptr, 0},
+        {"All/Resources/upper.txt", "upper", 0},  // upper-case digits never match
+        {"All/Resources/gone present.txt", "still here", 0},
+        {"All/Resources/gone absent.txt", nullptr, 0},
+        {"All/Resources/link", "target.txt", 1},
+        {"All/Resources/stale link", "elsewhere", 0},
+        {"All/Resources/tiny.txt", nullptr, 0},
+    };
+    for (const Expect& e : expect) {
+        const file_version_struct& v = current(e.path);
+        EXPECT_EQ(v.sig_have, e.have ? md5_text(e.have) : std::string("NONE")) << e.path;
+        EXPECT_EQ(v.up_to_date, e.up_to_date) << e.path;
+    }
+    // Older versions are never compared.
+    EXPECT_EQ(sim_info[1].versions[0].sig_have, "");
+    EXPECT_EQ(sim_info[1].versions[0].up_to_date, 0);
+
+    // To fetch: outdated, modified, missing, upper, stale link, tiny (at
+    // least 1 KB each); nothing for current, link or the GONE files.
+    EXPECT_FLOAT_EQ(stg.kb_to_fetch, 3 + 4 + 5 + 6 + 2 + 1);
+    EXPECT_FLOAT_EQ(stg.kb_to_install, 7 + 9 + 11 + 13 + 3 + 1);
+    EXPECT_EQ(this_install_has_exes, 0);  // every file is of platform 0
+    EXPECT_EQ(alerts.count(), 0u);
+}
+
+TEST_F(DirectoryCompare, SmallChangesAreNotNothing)
+{
+    // Every changed file is under 1000 bytes, so its sizes are written as 0.
+    put("Resources/a.txt", "old");
+    ASSERT_EQ(read("DIR All/Resources/\n" + file_line(0, 0, 0, md5_text("new"), "a.txt") +
+                   file_line(0, -40, -90, md5_text("b"), "b.txt")),
+              3);
+    EXPECT_GT(stg.kb_to_fetch, 0);
+    EXPECT_GT(stg.kb_to_install, 0);
+    EXPECT_FLOAT_EQ(stg.kb_to_install, 2);
+}
+
+TEST_F(DirectoryCompare, PlatformFilterAndPlatformFiles)
+{
+    put("Mac.app/current", "mac");
+    const std::string body = "DIR Macintosh/Mac.app/\n" + file_line(1, 100, 200, md5_text("mac2"), "exe") +
+                             file_line(1, 1, 1, md5_text("mac"), "current") + "DIR Windows/\n" +
+                             file_line(2, 300, 600, md5_text("win"), "x.exe") + "DIR Linux/\n" +
+                             file_line(3, 50, 70, md5_text("lin"), "x-linux") + "DIR All/Resources/plugins/\n" +
+                             file_line(6, 7, 8, md5_text("plug"), "lin.xpl") +
+                             file_line(0, 1, 2, md5_text("every"), "every.txt");
+    struct Case {
+        int download_os;
+        float fetch, install;
+        int exes;
+    } cases[] = {
+        {1, 100 + 1, 200 + 2, 1},
+        {2, 300 + 1, 600 + 2, 1},
+        {3, 50 + 7 + 1, 70 + 8 + 2, 1},
+        {4, 1, 2, 0},  // Linux Pentium 3 takes only its own code and every platform
+    };
+    for (const Case& c : cases) {
+        this_install_has_exes = 0;
+        stg.download_os = c.download_os;
+        ASSERT_EQ(read(body), 3);
+        EXPECT_FLOAT_EQ(stg.kb_to_fetch, c.fetch) << "choice " << c.download_os;
+        EXPECT_FLOAT_EQ(stg.kb_to_install, c.install) << "choice " << c.download_os;
+        EXPECT_EQ(this_install_has_exes, c.exes) << "choice " << c.download_os;
+    }
+    // A wanted platform file that is already current sets nothing.
+    this_install_has_exes = 0;
+    stg.download_os = 1;
+    ASSERT_EQ(read("DIR Macintosh/Mac.app/\n" + file_line(1, 1, 1, md5_text("mac"), "current")), 3);
+    EXPECT_EQ(this_install_has_exes, 0);
+    EXPECT_FLOAT_EQ(stg.kb_to_fetch, 0);
+}
+
+TEST_F(DirectoryCompare, LetterCaseOfTheDestinationIsFound)
+{
+    put("Resources/ReadMe.TXT", "text");
+    g_case_sensitive = 1;
+    ASSERT_EQ(read("DIR All/Resources/\n" + file_line(0, 1, 1, md5_text("text"), "readme.txt")), 3);
+    g_case_sensitive = 0;
+    EXPECT_EQ(sim_info.at(0).versions.back().up_to_date, 1);
+}
+
+TEST_F(DirectoryCompare, ReadAgainReplacesTheModel)
+{
+    ASSERT_EQ(read("DIR All/\n" + file_line(0, 5, 5, md5_text("a"), "a") + file_line(0, 5, 5, md5_text("b"), "b")),
+              3);
+    deleted_files.insert(dest_dir_path + "Resources/");
+    ASSERT_EQ(read("DIR All/\n" + file_line(0, 2, 3, md5_text("c"), "c")), 3);
+    EXPECT_EQ(sim_info.size(), 1u);
+    EXPECT_TRUE(deleted_files.empty());
+    EXPECT_FLOAT_EQ(stg.kb_to_fetch, 2);
+}
+
+std::vector<dir_progress_panel> g_panels;
+void record_panel(const dir_progress_panel& p) { g_panels.push_back(p); }
+
+TEST_F(DirectoryCompare, ComparisonPanelCadence)
+{
+    struct Case {
+        int files;
+        size_t panels;
+        int step;
+    } cases[] = {{0, 0, 0}, {3, 3, 1}, {399, 399, 1}, {1000, 200, 5}};
+    DIR_set_progress_draw(record_panel);
+    for (const Case& c : cases) {
+        std::string body = "DIR All/\n";
+        for (int i = 0; i < c.files; ++i) body += file_line(0, 1, 1, md5_text("x"), "f" + std::to_string(i));
+        g_panels.clear();
+        ASSERT_EQ(read(body), 3);
+        std::vector<const dir_progress_panel*> comparing;
+        for (const dir_progress_panel& p : g_panels)
+            if (p.mode_text == "Currently EXAMINING the hard disk.") comparing.push_back(&p);
+        ASSERT_EQ(comparing.size(), c.panels) << c.files << " files";
+        for (size_t k = 0; k < comparing.size(); ++k)
+            EXPECT_EQ(comparing[k]->detail, dest_dir_path + "f" + std::to_string(int(k) * c.step));
+    }
+}
+
+}  // namespace
