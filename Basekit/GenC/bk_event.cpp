@@ -110,6 +110,10 @@ void MACIBM_event_proc()
     PLAT_mouse_position(&h, &v);
     MACIBM_load_mxy(mnw.main_window, h, v);
     pump_events();
+    // NOTE: motion only arrives with the queue: read the mouse again so the
+    // rest of the frame sees where it is now.
+    PLAT_mouse_position(&h, &v);
+    MACIBM_load_mxy(mnw.main_window, h, v);
     ztim_class::profile_chart("event", 0);
     ztim_class::profile_chart("netlist", 0);
     if (mnw.current_window == 0 && THREAD_is_inited()) THREAD_check_exception(1);

@@ -15,7 +15,7 @@ static int char_width(unsigned char c)
 {
     static const char* const by_width[10] = {
         ",.",                     // 2
-        " '/:;I\\`ij|\xFB",       // 3
+        " '/:;I\\`ijl|\xFB",      // 3
         "!()-J[]frst",            // 4
         "c",                      // 5
         "#$*0123456789?EFLPSTZ^_aekvxyz\xBF\xC1\xC9\xCD\xD1\xD3\xDA\xE1\xE9\xED\xF1\xF3\xFA",  // 6
