@@ -20,6 +20,10 @@ __attribute__((weak)) int BTN_dispatch_to_focus(int, int, int);
 
 int MACIBM_has_widgets() { return BTN_action != nullptr; }
 
+static MACIBM_focus_dispatch g_focus_dispatch = nullptr;  // test stand-in
+
+void MACIBM_set_focus_dispatch(MACIBM_focus_dispatch dispatch) { g_focus_dispatch = dispatch; }
+
 // [SECTION] internal helpers
 static bool pressed_in(float l, float b, float r, float t)
 {
@@ -107,5 +111,6 @@ void MACIBM_btn_begin_focus_ring()
 
 int MACIBM_btn_dispatch_to_focus(int character, int key, int flags)
 {
+    if (g_focus_dispatch) return g_focus_dispatch(character, key, flags);
     return BTN_dispatch_to_focus ? BTN_dispatch_to_focus(character, key, flags) : 0;
 }

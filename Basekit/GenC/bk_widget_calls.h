@@ -22,5 +22,11 @@ int  MACIBM_btn_is_int(float x, float y, int* value, int choice, const std::stri
 void MACIBM_btn_begin_focus_ring();
 int  MACIBM_btn_dispatch_to_focus(int character, int key, int flags);
 
+// Test seam: a stand-in for the focused field that sees every key offered
+// to it (character, key value, flags) and answers whether it took it; null
+// restores the widget library's.
+typedef int (*MACIBM_focus_dispatch)(int character, int key, int flags);
+void MACIBM_set_focus_dispatch(MACIBM_focus_dispatch dispatch);
+
 // 1 when the widget library is linked in.
 int MACIBM_has_widgets();

@@ -103,6 +103,8 @@ enum {
 void PLAT_inject_mouse_move(int x, int y);
 void PLAT_inject_mouse_button(int down, int x, int y);
 void PLAT_inject_key(int down, int usage, int keys_held, const char* text, int repeat);
+// Text typed without a key of its own (an input method, a compose key).
+void PLAT_inject_text(const char* text);
 void PLAT_inject_shown();
 void PLAT_inject_quit();
 void PLAT_inject_wheel(int delta);

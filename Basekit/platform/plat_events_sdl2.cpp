@@ -336,12 +336,15 @@ void PLAT_inject_key(int down, int usage, int keys_held, const char* text, int r
     e.key.keysym.sym = SDL_GetKeyFromScancode(SDL_Scancode(usage));
     e.key.keysym.mod = sdl_mod_of(keys_held);
     push(e);
-    if (down && text && *text) {
-        SDL_Event t{};
-        t.type = SDL_TEXTINPUT;
-        SDL_strlcpy(t.text.text, text, sizeof(t.text.text));
-        push(t);
-    }
+    if (down && text && *text) PLAT_inject_text(text);
+}
+
+void PLAT_inject_text(const char* text)
+{
+    SDL_Event t{};
+    t.type = SDL_TEXTINPUT;
+    SDL_strlcpy(t.text.text, text ? text : "", sizeof(t.text.text));
+    push(t);
 }
 
 void PLAT_inject_shown()
