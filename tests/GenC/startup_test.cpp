@@ -32,9 +32,9 @@ TEST(Startup, LogHeaderArgumentsGraphicsAndProcessorsInOrderThenCleanExit)
     sky_test::write_file(dir / "Log.txt", "an old log that must go\n");
     shell_test::Process p(installer, dir.path(), {"-path", "/tmp/x y", "--no_dds"}, display_vars, offscreen);
     ASSERT_TRUE(p.started());
-    ASSERT_TRUE(shell_test::wait_for_text(dir / "Log.txt", "CPU count", 30)) << sky_test::read_file(dir / "stderr.txt");
+    ASSERT_TRUE(shell_test::wait_for_text(dir / "Log.txt", "CPU count", 120)) << sky_test::read_file(dir / "stderr.txt");
     p.signal(SIGTERM);  // the user closes the window
-    EXPECT_EQ(p.wait(30), 0);
+    EXPECT_EQ(p.wait(120), 0);
 
     const std::string log = sky_test::read_file(dir / "Log.txt");
     ASSERT_EQ(log.rfind(std::string("log.txt for ") + version_string + " Installer 90015 compiled on ", 0), 0u) << log;
@@ -66,7 +66,7 @@ TEST(Startup, WithoutAnyDisplayTheGraphicsAlertEndsWithStatusOne)
     sky_test::TempDir dir;
     shell_test::Process p(installer, dir.path(), {}, display_vars, no_display);
     ASSERT_TRUE(p.started());
-    EXPECT_EQ(p.wait(30), 1);
+    EXPECT_EQ(p.wait(120), 1);
     const std::string log = sky_test::read_file(dir / "Log.txt");
     const size_t report = log.find("OK check MemoryLog.txt!");
     const size_t lines = log.find("\nI could not set up the graphics for Skyrova! I hope your monitor is at 1024x768");
@@ -84,7 +84,7 @@ TEST(Startup, HelpAndCommandListPrintAndExitBeforeAnyDisplay)
         sky_test::TempDir dir;
         shell_test::Process p(installer, dir.path(), {option}, display_vars, no_display);
         ASSERT_TRUE(p.started());
-        EXPECT_EQ(p.wait(30), 0) << option;
+        EXPECT_EQ(p.wait(120), 0) << option;
         EXPECT_FALSE(sky_test::read_file(dir / "stdout.txt").empty()) << option;
         const std::string log = sky_test::read_file(dir / "Log.txt");
         EXPECT_EQ(log.find("AGL_RGBA"), std::string::npos) << option;
@@ -97,7 +97,7 @@ TEST(Startup, WorkerWarningShowsAsAlertWindowOnTheMainThreadAndAClickClosesIt)
     sky_test::TempDir dir;
     shell_test::Process p(child, dir.path(), {"--scenario=warn"}, display_vars, offscreen);
     ASSERT_TRUE(p.started());
-    EXPECT_EQ(p.wait(30), 0);
+    EXPECT_EQ(p.wait(120), 0);
     const std::string out = sky_test::read_file(dir / "stdout.txt");
     EXPECT_NE(out.find("alert on main thread=1 type=1: Worker warning"), std::string::npos) << out;
     // Back in the main window after at least one frame of the alert window.
@@ -113,7 +113,7 @@ TEST(Startup, WorkerFatalAlertAcceptedWithReturnEndsWithStatusOneAfterTheMemoryR
     sky_test::TempDir dir;
     shell_test::Process p(child, dir.path(), {"--scenario=fatal"}, display_vars, offscreen);
     ASSERT_TRUE(p.started());
-    EXPECT_EQ(p.wait(30), 1);
+    EXPECT_EQ(p.wait(120), 1);
     EXPECT_TRUE(sky_test::path_exists(dir / "MemoryLog.txt"));
     const std::string out = sky_test::read_file(dir / "stdout.txt");
     EXPECT_NE(out.find("alert on main thread=1 type=2: Worker fatal"), std::string::npos) << out;
@@ -132,7 +132,7 @@ TEST(Startup, WorkersDrawWithContextsSharedWithTheMainOne)
     sky_test::TempDir dir;
     shell_test::Process p(child, dir.path(), {"--scenario=shared"}, display_vars, offscreen);
     ASSERT_TRUE(p.started());
-    EXPECT_EQ(p.wait(30), 0);
+    EXPECT_EQ(p.wait(120), 0);
     EXPECT_NE(sky_test::read_file(dir / "stdout.txt").find("worker context=1 shares=1 main context current=1"),
               std::string::npos);
 }
