@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <regex>
+#include <cctype>
 
 #include "UTL_cmdline.h"
 #include "bk_finishup.h"
@@ -52,8 +52,17 @@ TEST(InitParts, HeaderLinesAndUnreadableValues)
     const std::string h = MACIBM_log_header();
     EXPECT_EQ(h.rfind("log.txt for Skyrova 9.00 Beta-15 Installer 90015 compiled on ", 0), 0u);
     const std::string date = h.substr(h.find(" compiled on ") + 13, 20);
-    EXPECT_TRUE(std::regex_match(date, std::regex("[A-Z][a-z]{2} [ 123][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}")))
-        << date;
+    // "Mmm dd yyyy hh:mm:ss", the day padded with a blank.
+    const std::string shape = "Aaa 99 9999 99:99:99";
+    ASSERT_EQ(date.size(), shape.size());
+    for (size_t i = 0; i < shape.size(); ++i) {
+        const char c = date[i], want = shape[i];
+        const bool ok = want == 'A' ? std::isupper(static_cast<unsigned char>(c)) != 0
+                        : want == 'a' ? std::islower(static_cast<unsigned char>(c)) != 0
+                        : want == '9' ? std::isdigit(static_cast<unsigned char>(c)) != 0 || (i == 4 && c == ' ')
+                                      : c == want;
+        EXPECT_TRUE(ok) << date << " at " << i;
+    }
     EXPECT_NE(h.find("\n\nLinux "), std::string::npos);
     EXPECT_NE(h.find("Bus speed (mhz): ? RAM (MB): "), std::string::npos);
     EXPECT_EQ(h.substr(h.size() - 40), "\n\nAerodeck folder:'', case sensitive=1\n\n");
