@@ -6,6 +6,7 @@
 #include "bk_event.h"
 #include "bk_globals.h"
 #include "butn.h"
+#include "butn_button.h"
 #include "butn_frame.h"
 #include "butn_focus.h"
 #include "oglp.h"
@@ -66,6 +67,9 @@ void MACIBM_startwind(int id)
         mnw.dialog = 1;
     }
     BTN_unfocus_any();
+    // A pop-up list left open in the last window must not reopen by itself
+    // the next time its window is shown.
+    BTN_popup_reset();
     mnw.open_menu = -1;
     mnw.current_window = id;
     if (mnw.scale <= 0) mnw.scale = 1;

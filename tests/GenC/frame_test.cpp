@@ -80,7 +80,10 @@ TEST_F(ShellFixture, WindowsTakeTheirSizeTitleAndCentredOrigin)
     for (const row& r : rows) {
         mnw.open_menu = 3;
         mnw.wheel = 5;
+        active_popup_code = select_popup_code = 4321;  // a list left open in the last window
         MACIBM_startwind(r.id);
+        EXPECT_EQ(active_popup_code, 0) << r.id;      // it must not reopen by itself
+        EXPECT_EQ(select_popup_code, 0) << r.id;
         EXPECT_EQ(mnw.current_window, r.id);
         EXPECT_FLOAT_EQ(mnw.nominal_w, r.w) << r.id;
         EXPECT_FLOAT_EQ(mnw.nominal_h, r.h) << r.id;
