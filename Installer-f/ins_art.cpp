@@ -7,6 +7,7 @@
 #include "bk_alert.h"
 #include "bk_globals.h"
 #include "colr.h"
+#include "tman.h"
 
 // [SECTION] the embedded data
 extern "C" {
@@ -92,8 +93,6 @@ void recall_ins_texes()
 {
     for (int id = 0; id < art_count; ++id) {
         ins_art_to_scratch(id);
-        // NOTE: the texture manager takes the image here, once it exists:
-        // tman.load_texture(4, ins_art_get(id).tex_ref, 0x502, 100,
-        //                   "scratch_array:hardwired textures");
+        tman.load_texture(4, ins_art_get(id).tex_ref, 0x502, 100, "scratch_array:hardwired textures");
     }
 }

@@ -8,8 +8,9 @@
 //     swatches), texture 388, 512 x 512.
 // It hands an image to the scratch image the texture manager uploads from,
 // and reads the interface colours 34 to 47 from the interface sheet.
-// Depends on: bk_globals (scratch image), colr (the colour table), the alert
-// channel for wrong calls. Does not: talk to GL or the texture manager.
+// Depends on: bk_globals (scratch image), colr (the colour table), the
+// texture manager (recall_ins_texes), the alert channel for wrong calls.
+// Does not: talk to GL itself.
 // Threads: main thread only (the scratch image is shared with the loaders).
 #pragma once
 

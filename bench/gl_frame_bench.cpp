@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "oglp.h"
 #include "plat_gl.h"
 #include "plat_window.h"
+#include "tman.h"
 
 // [SECTION] counting loader
 // Wraps the real state calls so the benchmark can count them.
@@ -52,10 +54,11 @@ static void make_texture(int ref, int w, int h, unsigned seed)
         px[i + 2] = (unsigned char)(seed * 40);
         px[i + 3] = (i / 4) % 7 ? 255 : 0;
     }
-    glBindTexture(GL_TEXTURE_2D, GLuint(ref));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    // Through the texture manager, as the program's own textures go.
+    std::memcpy(scratch_array, px.data(), px.size());
+    scratch_dx = w;
+    scratch_dy = h;
+    tman.load_texture(4, ref, 0x502, 101, "scratch_array:bench texture");
 }
 
 static const char* const sample_line = "Downloading Resources/default scenery/+50-010.dsf  12,345 KB left";
@@ -105,6 +108,7 @@ int main(int argc, char** argv)
     OGL_pix_specs(0);
     OGL_nrml_colors();
     glDepthMask(GL_FALSE);
+    tman_register_blank();
     make_texture(388, 512, 512, 3);
     make_texture(389, 1024, 1024, 5);
     make_texture(390, 1024, 1024, 7);

@@ -4,20 +4,29 @@
 #include "UTL_cmdline.h"
 #include "bk_globals.h"
 #include "bk_thread.h"
+#include "io_folders.h"
+#include "keys.h"
+#include "plat_events.h"
 
 static MACIBM_finishup_steps g_steps;
 
 void MACIBM_set_finishup_steps(const MACIBM_finishup_steps& steps) { g_steps = steps; }
+MACIBM_finishup_steps MACIBM_get_finishup_steps() { return g_steps; }
 
 void MACIBM_finishup(int save)
 {
     if (save) {
-        if (!cmdline.has_option("--fps_test") && g_steps.write_preferences) g_steps.write_preferences();
+        if (!cmdline.has_option("--fps_test")) {
+            if (g_steps.write_preferences) g_steps.write_preferences();
+            keys.keys_io(1);
+        }
         THREAD_shutdown();
     }
     if (g_steps.restore_display) g_steps.restore_display();
+    remove_OS_temp_folder();
     // A failed close leaves the stream failed; later writes are dropped.
     jer.close();
+    PLAT_events_reset();
 }
 
 std::string MACIBM_setupforlang()

@@ -1,6 +1,7 @@
 // bk_finishup: the one shutdown sequence (MACIBM_finishup) and the language
 // folder (MACIBM_setupforlang). The caller ends the process afterwards.
-// Depends on: the command line, the thread layer, the log.
+// Depends on: the command line, the thread layer, the key bindings, the
+// log, the folders (the run's temporary folder is removed), plat_events.
 // Threads: main thread, except when the alert record reports off it.
 #pragma once
 
@@ -24,3 +25,5 @@ struct MACIBM_finishup_steps {
     void (*restore_display)() = nullptr;    // colour depth back, windows disposed
 };
 void MACIBM_set_finishup_steps(const MACIBM_finishup_steps& steps);
+// The steps as set, so that a layer can add its own and keep the others.
+MACIBM_finishup_steps MACIBM_get_finishup_steps();

@@ -1,25 +1,17 @@
 // OGL_texbind: the texture-bind door of the drawing calls.
 #include "OGL_texbind.h"
 
-#include <GL/gl.h>
-#include <GL/glext.h>
-
-#include "OGL_extensions.h"
+#include "tman.h"
 
 // [SECTION] default binder
-// Binds the ref as the GL texture name on the unit and modulates it with the
-// current colour; the unit is put back to 0, which the state cache expects.
-static void bind_gl_name(int ref, int unit, int /*env_mode*/)
-{
-    if (unit != 0 && glCore.glActiveTextureARB) glCore.glActiveTextureARB(GL_TEXTURE0 + unit);
-    glBindTexture(GL_TEXTURE_2D, GLuint(ref));
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    if (unit != 0 && glCore.glActiveTextureARB) glCore.glActiveTextureARB(GL_TEXTURE0);
-}
+// The texture manager's binding: its reference table says which GL texture
+// the ref shows (the blank one for a failed load), and its binding cache
+// skips binds a unit already has.
+static void bind_through_tman(int ref, int unit, int env_mode) { tman.bind_ref(ref, unit, env_mode); }
 
-static OGL_tex_binder g_binder = bind_gl_name;
+static OGL_tex_binder g_binder = bind_through_tman;
 
 // [SECTION] public
 void OGL_bind_tex(int ref, int unit, int env_mode) { g_binder(ref, unit, env_mode); }
 
-void OGL_set_tex_binder(OGL_tex_binder binder) { g_binder = binder ? binder : bind_gl_name; }
+void OGL_set_tex_binder(OGL_tex_binder binder) { g_binder = binder ? binder : bind_through_tman; }

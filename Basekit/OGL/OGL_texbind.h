@@ -1,10 +1,9 @@
 // OGL_texbind: the one door through which the drawing calls bind a texture
-// ref. A texture ref is also the GL texture name, so until the texture
-// manager exists the default binder binds the name directly on the given
-// unit; the texture manager installs its own binder (its reference table and
-// binding cache) with OGL_set_tex_binder, and the drawing calls need not
-// change.
-// Owns: the current binder. Depends on: GL. Does not: load textures.
+// ref. The default binder is the texture manager's tman_class::bind_ref (its
+// reference table and binding cache); a test may install its own binder with
+// OGL_set_tex_binder to see what the drawing calls bind.
+// Owns: the current binder. Depends on: the texture manager. Does not: load
+// textures.
 // Threads: main thread only (it calls GL).
 #pragma once
 

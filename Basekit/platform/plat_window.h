@@ -12,10 +12,17 @@
 struct plat_window;      // a window of the platform layer
 struct plat_gl_context;  // a GL context of the platform layer
 
+// The pixel format chosen for the main window, reused by every context
+// made later in the run (the worker threads' shared ones).
+struct plat_pixel_format {
+    int samples = 0;  // multisamples per pixel, 0 none
+};
+
 // Window flags.
 enum {
     plat_window_hidden = 1,     // not shown (tests, worker contexts)
     plat_window_resizable = 2,  // the user may resize it
+    plat_window_borderless = 4, // no frame (a window that fills the screen)
 };
 
 // Starts the video subsystem; 0 on success. Calls nest: the last
@@ -48,6 +55,16 @@ plat_window* PLAT_gl_current_window();
 // Swaps the buffers of the window the current context draws to; nothing
 // without a current context.
 void PLAT_gl_swap_current();
+
+// What the current context's drawable offers: colour mode, buffer and
+// channel sizes in bits and multisamples. 0 (and *out untouched) without a
+// current context.
+struct plat_pixel_desc {
+    int rgba = 0, doublebuffer = 0;
+    int red = 0, green = 0, blue = 0, alpha = 0, depth = 0;
+    int samples = 0;
+};
+int PLAT_gl_describe(plat_pixel_desc* out);
 
 // The last failure's text ("" when none).
 const char* PLAT_window_error();

@@ -62,6 +62,7 @@ plat_window* PLAT_window_open(const char* title, int w, int h, int flags)
     Uint32 sdl_flags = SDL_WINDOW_OPENGL;
     if (flags & plat_window_hidden) sdl_flags |= SDL_WINDOW_HIDDEN;
     if (flags & plat_window_resizable) sdl_flags |= SDL_WINDOW_RESIZABLE;
+    if (flags & plat_window_borderless) sdl_flags |= SDL_WINDOW_BORDERLESS;
     SDL_Window* sdl = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
                                        h, sdl_flags);
     if (!sdl) {
@@ -160,6 +161,24 @@ plat_window* PLAT_gl_current_window() { return t_current_window; }
 void PLAT_gl_swap_current()
 {
     if (t_current_window) SDL_GL_SwapWindow(t_current_window->sdl);
+}
+
+int PLAT_gl_describe(plat_pixel_desc* out)
+{
+    if (!out || !t_current) return 0;
+    auto get = [](SDL_GLattr a) {
+        int v = 0;
+        return SDL_GL_GetAttribute(a, &v) == 0 ? v : 0;
+    };
+    out->rgba = 1;  // SDL contexts are always RGBA
+    out->doublebuffer = get(SDL_GL_DOUBLEBUFFER);
+    out->red = get(SDL_GL_RED_SIZE);
+    out->green = get(SDL_GL_GREEN_SIZE);
+    out->blue = get(SDL_GL_BLUE_SIZE);
+    out->alpha = get(SDL_GL_ALPHA_SIZE);
+    out->depth = get(SDL_GL_DEPTH_SIZE);
+    out->samples = get(SDL_GL_MULTISAMPLESAMPLES);
+    return 1;
 }
 
 const char* PLAT_window_error() { return g_error.c_str(); }

@@ -10,6 +10,7 @@
 
 #include <ostream>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "OGL_extensions.h"
@@ -19,6 +20,7 @@
 #include "colr.h"
 #include "oglp.h"
 #include "plat_window.h"
+#include "tman.h"
 
 namespace gl_test {
 
@@ -45,6 +47,10 @@ public:
         glExt.init_entry_points();
         OGL_state_reset_for_tests();
         OGL_set_tex_binder(nullptr);
+        // A fresh context: the texture manager forgets the last one's
+        // textures, and the blank texture is made as at start-up.
+        tman_reset_for_tests();
+        tman_register_blank();
         GLint units = 1;
         glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
         ren.tex_units = units;
@@ -112,14 +118,18 @@ private:
     plat_gl_context* context_ = nullptr;
 };
 
-// Uploads an RGBA image (rows bottom first) as GL texture name `ref`, with
-// nearest filtering so texels land on pixels exactly.
+// Registers an RGBA image (rows bottom first) as texture ref `ref` through
+// the texture manager and the scratch image, at its own size, then filters
+// it nearest so texels land on pixels exactly.
 inline void make_texture(int ref, int w, int h, const std::vector<unsigned char>& rgba)
 {
-    glBindTexture(GL_TEXTURE_2D, GLuint(ref));
+    std::memcpy(scratch_array, rgba.data(), size_t(w) * size_t(h) * 4);
+    scratch_dx = w;
+    scratch_dy = h;
+    tman.load_texture(4, ref, 0x2402, 101, "scratch_array:test texture");
+    glBindTexture(GL_TEXTURE_2D, GLuint(ref));  // the ref the upload left bound
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
 }
 
 inline bool near(const Pixel& p, int r, int g, int b, int tolerance = 1)

@@ -1,0 +1,189 @@
+// bk_event: the per-frame event loop, event routing, tooltip and cursor.
+#include "bk_event.h"
+
+#include <algorithm>
+
+#include "bk_globals.h"
+#include "bk_thread.h"
+#include "bk_widget_calls.h"
+#include "bk_windows.h"
+#include "keys.h"
+#include "oglp.h"
+#include "plat_events.h"
+#include "ztim.h"
+
+// [SECTION] state
+static MACIBM_frame_step g_app_update = nullptr;
+static int g_win_started = 0;        // the first frame has opened its window
+static int g_os_mouse_showing = 1;   // the platform cursor is visible
+static int g_mouse_was_plugin = 0;   // the previous cursor kind was 1
+
+void MACIBM_set_app_update(MACIBM_frame_step step) { g_app_update = step; }
+
+void MACIBM_event_reset_for_tests()
+{
+    g_win_started = 0;
+    g_os_mouse_showing = 1;
+    g_mouse_was_plugin = 0;
+}
+
+// [SECTION] mouse
+void MACIBM_load_mxy(plat_window*, int x, int y)
+{
+    const float s = mnw.scale > 0 ? mnw.scale : 1;
+    mnw.mouse_x = float(x) / s - mnw.origin_x;
+    mnw.mouse_y = float(mnw.window_h - y) / s - mnw.origin_y;
+}
+
+// [SECTION] event routing
+void APL_handlewin(plat_event e)
+{
+    const int kind = e.kind;
+    switch (kind) {
+    case plat_ev_mouse_down:
+        // The press counts where it happened, not where the mouse is now.
+        MACIBM_load_mxy(mnw.main_window, e.x, e.y);
+        mnw.mouse_down = 1;
+        MACIBM_handleclick(0);
+        break;
+    case plat_ev_mouse_up: mnw.mouse_up = 1; break;
+    case plat_ev_key_down:
+    case plat_ev_key_up:
+    case plat_ev_auto_key:
+        keys.handle_key_raw(kind, long(e.message), long(e.modifiers));
+        if (kind != plat_ev_key_up) mnw.key_hit = 1;
+        break;
+    case plat_ev_update: MACIBM_startwind(mnw.current_window); break;
+    case plat_ev_high_level:
+        if (e.message == plat_msg_quit) app_done = 1;
+        break;
+    default: break;  // activation needs nothing: there is no menu bar to hide
+    }
+}
+
+int MACIBM_pump_ticks()
+{
+    if (mnw.current_window == 995) return 10;
+    return stg.use_max_cpu ? 0 : 1;
+}
+
+// Takes every waiting record; the last call waits up to the frame's ticks.
+// At most one OS record is handled per frame.
+static void pump_events()
+{
+    const int wait_ms = MACIBM_pump_ticks() * MACIBM_tick_ms;
+    plat_event e;
+    while (PLAT_next_event(&e, wait_ms)) {
+        if (e.kind == plat_ev_null) break;
+        if (e.kind == plat_ev_wheel) {
+            mnw.wheel += int32_t(e.message);
+            continue;
+        }
+        APL_handlewin(e);
+        if (e.kind == plat_ev_os) break;
+    }
+}
+
+// With a menu open, sliding along the bar opens the menu under the mouse.
+static void menu_bar_hover()
+{
+    if (mnw.open_menu < 0) return;
+    for (size_t m = 0; m < menu.size(); ++m)
+        if (menu[m].parent == -1 && MACIBM_title_hit(menu[m]) && int(m) != mnw.open_menu) MACIBM_handleclick(0);
+}
+
+// [SECTION] the frame
+void MACIBM_event_proc()
+{
+    ztim_class::profile_chart("init", 0);
+    return_hit = escape_hit = delete_hit = 0;
+    mnw.mouse_down = mnw.mouse_up = mnw.key_hit = 0;
+    if (mnw.current_window == -1) mnw.current_window = 0;
+    if (!g_win_started) {
+        g_win_started = 1;
+        MACIBM_startwind(mnw.current_window);
+    }
+    ztim_class::profile_chart("startwin", 0);
+    // Only the main window exists on this system, so there is no second
+    // window to bring to the front under the mouse.
+    int h = 0, v = 0;
+    PLAT_mouse_position(&h, &v);
+    MACIBM_load_mxy(mnw.main_window, h, v);
+    pump_events();
+    // NOTE: motion only arrives with the queue: read the mouse again so the
+    // rest of the frame sees where it is now.
+    PLAT_mouse_position(&h, &v);
+    MACIBM_load_mxy(mnw.main_window, h, v);
+    ztim_class::profile_chart("event", 0);
+    ztim_class::profile_chart("netlist", 0);
+    if (mnw.current_window == 0 && THREAD_is_inited()) THREAD_check_exception(1);
+    ztim.ztim_update();
+    keys.run_repeat_keys();
+    mnw.cursor_kind = 0;
+    menu_bar_hover();
+    ztim_class::profile_chart("menu", 0);
+    MACIBM_btn_begin_focus_ring();
+    if (!mnw.dialog && g_app_update) g_app_update();
+    mouse_help_per_wind(mnw.current_window);
+    standard_gui();
+    // No movie recorder runs in this program: the frame is always swapped here.
+    OGL_sbuff();
+    ztim_class::profile_chart("sbuff", 0);
+    ++ztim.frame_count;
+    ztim_class::profile_chart("oglwork", 0);
+    ztim_class::profile_chart("finish", 1);
+}
+
+// [SECTION] tooltip and cursor
+static float clamp_low_wins(float v, float low, float high)
+{
+    if (v < low) return low;
+    return v > high ? high : v;
+}
+
+static void draw_tooltip(const std::string& text)
+{
+    const float h = float(std::min(300, std::max(60, int(text.size() / 50) * 10 + 20)));
+    const float x = clamp_low_wins(mnw.mouse_x - 400 - 15, 10 - mnw.origin_x, mnw.window_w - 10 - mnw.origin_x - 400);
+    const float y = clamp_low_wins(mnw.mouse_y + 15, 10 - mnw.origin_y, mnw.window_h - 20 - mnw.origin_y - h);
+    MACIBM_btn_frame2(14, x - 10, y - 10, 420, h + 20, "");
+    OGL_string(47, x + 3, y + h - 10, text, 394, charset_UI_diff_space, 0);
+}
+
+// The cursor sprite's cell on the interface sheet for kinds 3..14.
+static void draw_cursor_sprite(int kind)
+{
+    static const int cols[12] = {0, 1, 0, 1, 2, 3, 2, 3, 4, 4, -1, -1};
+    static const int rows[12] = {1, 1, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0};
+    const int k = std::min(kind, 13) - 3;
+    int c = cols[k];
+    if ((kind == 11 || kind == 12) && mnw.mouse_held) c = 5;
+    const float s0 = (200 + 32.0f * c) / 512, t0 = (293 + 32.0f * rows[k]) / 512, d = 30.0f / 512;
+    const float x = mnw.mouse_x, y = mnw.mouse_y;
+    OGL_2dquad(388, 49, 1.0f, x - 15, y - 15, s0, t0, x - 15, y + 15, s0, t0 + d, x + 15, y + 15, s0 + d, t0 + d,
+               x + 15, y - 15, s0 + d, t0, 1, 5);
+}
+
+void mouse_help_per_wind(int id)
+{
+    std::string& help = stls[1802];
+    if (!help.empty() && ztim.elapsed - mnw.mouse_move_time > 1.0f) draw_tooltip(help);
+    help.clear();
+    ztim_class::profile_chart("help", 0);
+    if (ztim.elapsed - mnw.mouse_move_time > 10.0f && mnw.current_window == 0) mnw.cursor_kind = 2;
+    if (id >= 993 && id <= 999) mnw.cursor_kind = 0;
+    if (mnw.cursor_kind >= 2 && g_os_mouse_showing) {
+        PLAT_cursor_show(0);
+        g_os_mouse_showing = 0;
+    } else if (mnw.cursor_kind < 2 && !g_os_mouse_showing) {
+        PLAT_cursor_show(1);
+        g_os_mouse_showing = 1;
+    }
+    if (mnw.cursor_kind == 1) {
+        g_mouse_was_plugin = 1;
+    } else if (g_mouse_was_plugin) {
+        g_mouse_was_plugin = 0;
+        PLAT_cursor_arrow();
+    }
+    if (mnw.cursor_kind >= 3) draw_cursor_sprite(mnw.cursor_kind);
+}

@@ -1,0 +1,39 @@
+// bk_event: one frame of the application (MACIBM_event_proc): pump the
+// platform events and route them (keys to key translation, presses to the
+// click handler, the wheel to mnw.wheel), show the alerts other threads
+// queued while the main window is current, advance the clock, repeat held
+// keys, let the application draw its screen, draw the tooltip, the cursor
+// and the open menu, and swap the buffers. Modal windows call it once per
+// pass of their own loop.
+// Owns: the application's per-frame step pointer, the frame's statics (the
+// first-frame flag, the cursor's visibility). Depends on: plat_events, the
+// windows module, keys, the clock, the thread layer's alert queues, the
+// drawing module, the widget calls.
+// Threads: main thread only.
+#pragma once
+
+struct plat_event;
+struct plat_window;
+
+// One frame.
+void MACIBM_event_proc();
+// Routes one event record.
+void APL_handlewin(plat_event e);
+// The end-of-frame tooltip and cursor step for window id.
+void mouse_help_per_wind(int id);
+// mnw.mouse_x/y from window pixels (top-left origin) of the window.
+void MACIBM_load_mxy(plat_window* window, int x, int y);
+
+// The application's per-frame step (the installer's screen); run every
+// frame in which no dialog window is current. Null: nothing is drawn.
+typedef void (*MACIBM_frame_step)();
+void MACIBM_set_app_update(MACIBM_frame_step step);
+
+// Milliseconds of one tick of the pump's wait (1/60 s).
+const int MACIBM_tick_ms = 17;
+// The pump's wait this frame, in ticks: 10 while the alert window is
+// current, else 1, or 0 with "_use_max_cpu".
+int MACIBM_pump_ticks();
+
+// The first frame opens its window again, and the cursor counts as shown.
+void MACIBM_event_reset_for_tests();

@@ -1,0 +1,200 @@
+// bk_init: application start-up and the log header.
+#include "bk_init.h"
+
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+
+#include "OGL_extensions.h"
+#include "UTL_cmdline.h"
+#include "UTL_debug.h"
+#include "bk_alert.h"
+#include "bk_alert_window.h"
+#include "bk_display.h"
+#include "bk_event.h"
+#include "bk_finishup.h"
+#include "bk_globals.h"
+#include "bk_math.h"
+#include "bk_menus.h"
+#include "bk_string.h"
+#include "bk_thread.h"
+#include "bk_windows.h"
+#include "io_folders.h"
+#include "oglp.h"
+#include "plat_folders.h"
+#include "plat_time.h"
+
+// [SECTION] state
+static MACIBM_artwork_step g_artwork_step = nullptr;
+
+void MACIBM_set_artwork_step(MACIBM_artwork_step step) { g_artwork_step = step; }
+
+// [SECTION] application folder
+void MACIBM_set_app_path(std::string* out)
+{
+    g_case_sensitive = 1;
+    std::string folder;
+    if (out && PLAT_executable_folder(folder) == 0) *out = folder;
+    app_path.clear();
+}
+
+// [SECTION] tables
+void MACIBM_fill_tables()
+{
+    PLAT_srand(1);
+    for (float& r : randrat) r = float(PLAT_rand()) * (1.0f / 2147483648.0f) * 0.9999f;
+    for (int i = 0; i <= 360; ++i) {
+        lookup_sin[i] = sinf(float(i) * degtorad);
+        lookup_cos[i] = cosf(float(i) * degtorad);
+    }
+}
+
+// A different run, a different generator state after start-up.
+static void seed_for_the_run()
+{
+    const uint64_t us = PLAT_microseconds();
+    PLAT_srand(unsigned(us & 0xFFFFFFFFu));
+    const int skip = PLAT_rand() % 1000;
+    for (int i = 0; i < skip; ++i) PLAT_rand();
+}
+
+// [SECTION] log header
+// The first value of a "key : value" line of /proc/cpuinfo; "" when none.
+static std::string cpuinfo_value(const std::string& key)
+{
+    std::ifstream in("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.compare(0, key.size(), key) != 0) continue;
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        size_t start = line.find_first_not_of(" \t", colon + 1);
+        return start == std::string::npos ? "" : line.substr(start);
+    }
+    return "";
+}
+
+static std::string system_line()
+{
+    utsname u;
+    return std::string("Linux ") + (uname(&u) == 0 ? u.release : "?") + "\n";
+}
+
+static std::string cpu_line()
+{
+    utsname u;
+    const std::string machine = uname(&u) == 0 ? u.machine : "?";
+    const std::string model = cpuinfo_value("model name");
+    const std::string mhz = cpuinfo_value("cpu MHz");
+    const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+    std::ostringstream s;
+    s << "CPU type: " << machine << (model.empty() ? " " : " (" + model + ") ");
+    s << "CPU speed (mhz): " << (mhz.empty() ? "?" : std::to_string(std::lround(std::atof(mhz.c_str())))) << " ";
+    s << "Bus speed (mhz): ? ";
+    s << "RAM (MB): ";
+    if (pages > 0 && page > 0) s << (int64_t(pages) * int64_t(page)) / (1024 * 1024);
+    else s << "?";
+    s << "\n";
+    return s.str();
+}
+
+std::string MACIBM_log_header()
+{
+    std::string h = std::string("log.txt for ") + version_string + " " + "Installer " +
+                    std::to_string(version_number) + " compiled on " + __DATE__ + " " + __TIME__ + "\n\n";
+    h += "This log file is generated automatically by Corvane applications and contains diagnostics about your "
+         "graphics hardware, installation, and any error conditions.\n";
+    h += "If you need to contact tech support or file a bug, please send us this file. NOTE: this file is "
+         "rewritten every time you start ANY of your Aerodeck applications.\n\n";
+    h += system_line();
+    h += cpu_line();
+    h += "\nAerodeck folder:'" + app_path + "', case sensitive=" + std::to_string(g_case_sensitive) + "\n\n";
+    return h;
+}
+
+// [SECTION] start-up steps
+static void open_log()
+{
+    std::string folder;
+    get_OS_abs_path(os_dir_this_app, folder);
+    jer.open(folder + "Log.txt", std::ios::out | std::ios::trunc);
+    jer.setf(std::ios::fixed, std::ios::floatfield);
+}
+
+static void restore_display()
+{
+    MACIBM_setres(0);
+    if (mnw.second_window_up) MACIBM_nuke_context(1);
+    MACIBM_nuke_context(0);
+    // Workers that still run keep their contexts: a fatal alert leaves them
+    // running, and the process ends right after.
+    if (!THREAD_is_inited()) MACIBM_dispose_context_loaders();
+}
+
+static int threaded_gl() { return glExt.threaded_avail; }
+
+static void open_graphics()
+{
+    mnw.req_w = 1024;
+    mnw.req_h = 768;
+    mnw.tex_res_level = 5;
+    mnw._col_res_req = 32;
+    mnw._alias_req = 0;
+    mnw._lang = 0;
+    MACIBM_finishup_steps steps = MACIBM_get_finishup_steps();
+    steps.restore_display = restore_display;
+    MACIBM_set_finishup_steps(steps);
+    MACIBM_setres(1);
+    if (!MACIBM_make_context(0))
+        MACIBM_ALERT(0,
+                     "I could not set up the graphics for Skyrova! I hope your monitor is at 1024x768 or higher! "
+                     "It must be!",
+                     "You do not meet the system requirements or you do not have OpenGL drivers or you entered a "
+                     "bad resolution in Skyrova!",
+                     "You need at least 256 meg of RAM, 16 meg of VRAM, and OpenGl drivers for your 3-D "
+                     "accelerator card!",
+                     "If you reset the resolution, you can try launching Skyrova again, since I am resetting "
+                     "Skyrova to default resolution now.",
+                     t_exit);
+}
+
+void MACIBM_init(int argc, const char* const* argv)
+{
+    UTL_debug_init();
+    MACIBM_set_app_path(&app_path);
+    std::string folder;
+    if (PLAT_executable_folder(folder) == 0 && chdir(folder.c_str()) != 0) {
+        // The working directory stays as it was.
+    }
+    open_log();
+    scratch_array = scratch_array_storage + ((16 - (reinterpret_cast<uintptr_t>(scratch_array_storage) & 15)) & 15);
+    MACIBM_fill_tables();
+    seed_for_the_run();
+    jer << MACIBM_log_header();
+    jer.flush();
+    cmdline.init_unix(argc, argv);
+    THREAD_init();
+    open_graphics();
+    OGL_pix_specs(0);
+    glExt.init_extensions();
+    THREAD_gl_hooks hooks;
+    hooks.threaded_avail = threaded_gl;
+    hooks.make_context_loader = MACIBM_make_context_loader;
+    hooks.set_context_loader = MACIBM_set_context_loader;
+    THREAD_set_gl_hooks(hooks);
+    THREAD_make_workers();
+    jer.flush();
+    if (g_artwork_step) g_artwork_step();
+    MACIBM_clear_menus(1);
+    MACIBM_startwind(-1);
+    OGL_pix_specs(0);
+    MACIBM_set_alert_gl_form(MACIBM_alert_window);
+    ogl_inited = 1;
+    MACIBM_setupforlang();
+    MACIBM_show_init("Will init plugins.", nullptr);
+    MACIBM_show_init("Starting application.", nullptr);
+}

@@ -1,0 +1,34 @@
+// bk_init: application start-up. MACIBM_init brings the process to the
+// point where main can set up the installer: crash hooks, the working
+// directory (the folder that holds the program), the log "Log.txt" with
+// its header, the random and sine tables, the command line, the thread
+// layer, the display, the main window and GL context, the GL
+// capabilities, one worker per processor with a shared context, the
+// application's artwork, the empty menu table, and from then on alerts as
+// GL windows.
+// Owns: the artwork step pointer. Depends on: every shell module, the
+// thread layer, the command line, glExt, the drawing module, the folders.
+// Threads: main thread, once, before anything else.
+#pragma once
+
+#include <string>
+
+// Start-up; a failure that stops it is a fatal alert (exit status 1).
+void MACIBM_init(int argc, const char* const* argv);
+
+// Writes into *out the folder that holds the program (ending in '/'), sets
+// g_case_sensitive and empties app_path (so with out == &app_path it ends
+// empty).
+void MACIBM_set_app_path(std::string* out);
+
+// The application's step that turns its artwork into textures and takes
+// the interface colours from it; run once the workers exist. Set before
+// MACIBM_init; null: none.
+typedef void (*MACIBM_artwork_step)();
+void MACIBM_set_artwork_step(MACIBM_artwork_step step);
+
+// ---- pieces of start-up, for tests ----
+// The log header, from its first line to the data-path line.
+std::string MACIBM_log_header();
+// randrat from the generator seeded with 1; lookup_sin and lookup_cos.
+void MACIBM_fill_tables();

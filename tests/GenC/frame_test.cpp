@@ -1,0 +1,151 @@
+// The frame loop, windows and clicks on a real GL context, with input
+// injected through the platform's event seam.
+#include "shell_fixture.h"
+
+using shell_test::ShellFixture;
+
+namespace {
+
+struct seen_click {
+    int frames = 0, down = 0;
+    float x = 0, y = 0;
+};
+seen_click g_seen;
+
+void record_click()
+{
+    ++g_seen.frames;
+    if (!mnw.mouse_down) return;
+    g_seen.down = 1;
+    g_seen.x = mnw.mouse_x;
+    g_seen.y = mnw.mouse_y;
+}
+
+}  // namespace
+
+TEST_F(ShellFixture, FirstFrameOpensTheMainWindowAndFramesAdvanceTheClock)
+{
+    frame();
+    EXPECT_EQ(mnw.current_window, 0);
+    EXPECT_EQ(mnw.dialog, 0);
+    const int frames = ztim.frame_count;
+    const float t0 = ztim.elapsed;
+    for (int i = 0; i < 3; ++i) {
+        clock.advance_seconds(0.5);
+        MACIBM_event_proc();
+    }
+    EXPECT_EQ(ztim.frame_count, frames + 3);
+    EXPECT_NEAR(ztim.elapsed - t0, 1.5f, 0.01f);
+}
+
+TEST_F(ShellFixture, InjectedClickReachesTheApplicationOfTheCurrentWindow)
+{
+    g_seen = seen_click();
+    MACIBM_set_app_update(record_click);
+    frame();
+    click(300, 400);
+    frame();
+    EXPECT_EQ(g_seen.down, 1);
+    EXPECT_FLOAT_EQ(g_seen.x, 300);
+    EXPECT_FLOAT_EQ(g_seen.y, 400);
+    frame();
+    EXPECT_EQ(mnw.mouse_down, 0) << "a press lasts one frame";
+
+    // A dialog window: the application is not run, the click is in the
+    // window's own layout.
+    MACIBM_startwind(997);
+    const int frames = g_seen.frames;
+    click(40, 50);
+    frame();
+    EXPECT_EQ(g_seen.frames, frames);
+    EXPECT_EQ(mnw.mouse_down, 1);
+    EXPECT_FLOAT_EQ(mnw.mouse_x, 40);
+    EXPECT_FLOAT_EQ(mnw.mouse_y, 50);
+}
+
+TEST_F(ShellFixture, WindowsTakeTheirSizeTitleAndCentredOrigin)
+{
+    struct row {
+        int id;
+        float w, h, ox, oy;
+        int dialog;
+        const char* title;
+    };
+    const row rows[] = {
+        {0, 1024, 768, 0, 0, 0, nullptr}, {1, 500, 300, 262, 234, 1, "EULA"},
+        {2, 600, 380, 212, 194, 1, "Prefs"}, {995, 420, 250, 302, 259, 1, ""},
+        {997, 700, 146, 162, 311, 1, ""},   {12345, 1024, 768, 0, 0, 0, nullptr},
+    };
+    stls[0] = "kept";
+    for (const row& r : rows) {
+        mnw.open_menu = 3;
+        mnw.wheel = 5;
+        MACIBM_startwind(r.id);
+        EXPECT_EQ(mnw.current_window, r.id);
+        EXPECT_FLOAT_EQ(mnw.nominal_w, r.w) << r.id;
+        EXPECT_FLOAT_EQ(mnw.nominal_h, r.h) << r.id;
+        EXPECT_FLOAT_EQ(mnw.origin_x, r.ox) << r.id;
+        EXPECT_FLOAT_EQ(mnw.origin_y, r.oy) << r.id;
+        EXPECT_EQ(mnw.dialog, r.dialog) << r.id;
+        EXPECT_EQ(mnw.open_menu, -1);
+        EXPECT_EQ(mnw.wheel, 0);
+        if (r.title) {
+            EXPECT_EQ(stls[0], r.title) << r.id;
+        }
+        stls[0] = "kept";
+    }
+    EXPECT_EQ(menu[1519].l, -1);
+    EXPECT_EQ(menu[1519].t, -1);
+}
+
+TEST_F(ShellFixture, CloseBoxesAndReturnCloseSmallWindowsOnly)
+{
+    struct row {
+        int id;
+        float x, y;  // layout point of the click; x < 0: Return instead
+        bool closes;
+    };
+    const row rows[] = {
+        {1, 25, 280, true},   {1, 26, 280, false},  {1, 10, 279, false}, {1, 480, 299, true},
+        {2, 5, 370, true},    {2, -1, 0, true},     {1, -1, 0, true},    {995, 10, 240, false},
+        {997, 10, 140, false}, {997, -1, 0, false}, {993, 550, 470, true},
+    };
+    frame();
+    for (const row& r : rows) {
+        MACIBM_startwind(r.id);
+        if (r.x < 0) PLAT_inject_key(1, 40, 0, "", 0);  // Return
+        else click(r.x, r.y);
+        frame();
+        EXPECT_EQ(mnw.current_window, r.closes ? 0 : r.id) << r.id << " at " << r.x << "," << r.y;
+        if (r.x < 0) {
+            EXPECT_EQ(return_hit, r.closes ? 0 : 1) << r.id;
+        }
+    }
+}
+
+TEST_F(ShellFixture, PumpWaitsAndWindowEvents)
+{
+    struct row {
+        int window, max_cpu, ticks;
+    };
+    for (const row& r : {row{0, 0, 1}, row{0, 1, 0}, row{995, 1, 10}, row{995, 0, 10}, row{1, 0, 1}}) {
+        mnw.current_window = r.window;
+        stg.use_max_cpu = r.max_cpu;
+        EXPECT_EQ(MACIBM_pump_ticks(), r.ticks) << r.window << " " << r.max_cpu;
+    }
+    stg.use_max_cpu = 1;
+    frame();
+    PLAT_inject_wheel(2);
+    PLAT_inject_wheel(-5);
+    frame();
+    EXPECT_EQ(mnw.wheel, -3);
+    mnw.open_menu = 4;
+    PLAT_inject_shown();  // an update restarts the current window
+    frame();
+    EXPECT_EQ(mnw.open_menu, -1);
+    EXPECT_EQ(mnw.wheel, 0);
+    EXPECT_EQ(app_done, 0);
+    PLAT_inject_quit();
+    frame();
+    EXPECT_EQ(app_done, 1);
+}
