@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -17,7 +18,7 @@ static plat_launch_state g_launch;
 
 // [SECTION] spawning
 int PLAT_spawn(const std::string& program, const std::vector<std::string>& args, int search_path,
-               pid_t* pid)
+               pid_t* pid, int stdout_fd)
 {
     if (program.empty() || args.empty()) return EINVAL;
     std::vector<char*> argv;
@@ -35,9 +36,14 @@ int PLAT_spawn(const std::string& program, const std::vector<std::string>& args,
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdout_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stdout_fd, STDOUT_FILENO);
+
     pid_t child = 0;
-    int e = search_path ? posix_spawnp(&child, program.c_str(), nullptr, &attr, argv.data(), environ)
-                        : posix_spawn(&child, program.c_str(), nullptr, &attr, argv.data(), environ);
+    int e = search_path ? posix_spawnp(&child, program.c_str(), &actions, &attr, argv.data(), environ)
+                        : posix_spawn(&child, program.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (e == 0 && pid) *pid = child;
     return e;

@@ -16,9 +16,10 @@
 // when it holds no '/'. Signals start with their default actions and none
 // blocked. Returns 0 with the child's id in *pid (when pid is not null), or
 // the error number when no program could be started: glibc reports a
-// missing or unrunnable program here, not in the child.
+// missing or unrunnable program here, not in the child. A stdout_fd of 0 or
+// more becomes the child's standard output.
 int PLAT_spawn(const std::string& program, const std::vector<std::string>& args, int search_path,
-               pid_t* pid);
+               pid_t* pid, int stdout_fd = -1);
 
 // Opens the page in the user's browser through xdg-open, not waited for
 // (finished starters are reaped on the next call). A page that is empty or
