@@ -1,0 +1,101 @@
+// ins_dirs: destination folder creation.
+#include "ins_dirs.h"
+
+#include <set>
+
+#include "bk_alert.h"
+#include "bk_globals.h"
+#include "ins_globals.h"
+#include "ins_release.h"
+#include "io_errors.h"
+#include "io_utils.h"
+
+// [SECTION] fixed folders
+// Working folders the simulator writes into, made in this order.
+static const char* const working_folders[] = {
+    "Output", "Output/FMS plans", "Output/logbooks", "Output/movies", "Output/situations",
+    "Resources", "Resources/preferences"};
+
+static const char* const framework_versions[] = {"Resources/plugins/TOVA.framework/Versions/",
+                                                 "Resources/plugins/TOVAWidgets.framework/Versions/"};
+static const char* const framework_tops[] = {"Resources/plugins/TOVA.framework/",
+                                             "Resources/plugins/TOVAWidgets.framework/"};
+
+// [SECTION] errors
+void make_dir_error(std::string path, int code)
+{
+    MACIBM_ALERT(0,
+                 "I am unable to install or update Skyrova. An error occurred while creating new folders. "
+                 "Make sure you are installing to a directory that you have access to!",
+                 "Error: " + error_str(code), "Install Location: " + dest_dir_path, "Install Path:" + path,
+                 t_alert);
+}
+
+void make_shortcut() {}
+
+// [SECTION] steps
+// The destination and each of its ancestors below the root, outermost
+// first; stops at the first failure.
+static void make_destination_chain()
+{
+    if (dest_dir_path.empty()) return;
+    const std::string p = dest_dir_path.substr(0, dest_dir_path.size() - 1);
+    size_t i = p.find('/');
+    if (i == std::string::npos) i = 0;
+    for (;;) {
+        i = p.find('/', i + 1);
+        const std::string step = p.substr(0, i);
+        if (!step.empty()) {
+            const int r = make_folder(step);
+            if (show_make_dir_err(r)) {
+                make_dir_error(step, r);
+                return;
+            }
+        }
+        if (i == std::string::npos) return;
+    }
+}
+
+// Every folder that holds a wanted file of the release, relative to the
+// destination; sorted, so each comes before its subfolders.
+static std::set<std::string> release_folders()
+{
+    std::set<std::string> folders;
+    for (size_t i = 0; i < sim_info.size(); ++i) {
+        const file_history_struct& h = sim_info[i];
+        const file_version_struct& v = h.versions.back();
+        if (v.sig_want == sig_gone || !want_this_f(int(i), int(h.versions.size()) - 1, v.medium)) continue;
+        std::string rel = REL_relative_path(v.path);
+        for (size_t slash = rel.rfind('/'); slash != std::string::npos; slash = rel.rfind('/')) {
+            rel.erase(slash);
+            if (!rel.empty()) folders.insert(rel);
+        }
+    }
+    return folders;
+}
+
+// A framework entry that is a real folder or file (not the link a framework
+// should hold) is moved aside under "_" + its name.
+static void move_aside_unless_link(const std::string& base, const char* name)
+{
+    const std::string path = base + name;
+    if (!is_sim_link(path.c_str(), nullptr)) (void)rename_file(base, name, std::string("_") + name);
+}
+
+void make_dirs()
+{
+    make_destination_chain();
+    for (const std::string& f : release_folders()) {
+        const int r = make_folder(dest_dir_path + f);
+        if (show_make_dir_err(r)) {
+            make_dir_error(dest_dir_path + f, r);
+            break;
+        }
+    }
+    for (const char* w : working_folders) {
+        const int r = make_folder(dest_dir_path + w);
+        if (show_make_dir_err(r)) make_dir_error(dest_dir_path + w, r);
+    }
+    for (const char* v : framework_versions) move_aside_unless_link(dest_dir_path + v, "Current");
+    for (const char* t : framework_tops) move_aside_unless_link(dest_dir_path + t, "Resources");
+}

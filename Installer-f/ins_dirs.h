@@ -1,0 +1,23 @@
+// ins_dirs: making the destination's folders before anything is fetched:
+// the destination folder and its ancestors, every folder that will hold a
+// wanted file of the release, and the fixed working folders; and moving the
+// plug-in frameworks' "Current" and "Resources" entries aside when they are
+// real folders or files rather than symbolic links. Failures are shown
+// with make_dir_error (an alert the run survives).
+// Depends on: the release model, the installer globals, the file
+// operations (make_folder, is_sim_link, rename_file), error_str, the
+// alert channel. Does not: delete anything, or make folders for files that
+// are gone or not wanted on this platform.
+// Threads: main thread only.
+#pragma once
+
+#include <string>
+
+// Makes the destination's folders (see above).
+void make_dirs();
+
+// The alert for a folder that could not be made (type 1; the run goes on).
+void make_dir_error(std::string path, int code);
+
+// Nothing: kept for the callers of the framework's interface.
+void make_shortcut();

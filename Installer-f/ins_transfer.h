@@ -1,0 +1,78 @@
+// ins_transfer: the transfer engine. It carries out the per-file decisions:
+// downloads the archive of every file marked fetch over up to four polled
+// streams (HTTP slots 2..5), unpacks it into the destination, deletes every
+// file marked nuke, removes the folders those deletions emptied and, when
+// asked, renames the destination folder to the release name. grab_files
+// does one step of every active stream and returns at once; the screen
+// calls it repeatedly for 10 ms of each frame. The number of streams
+// follows the measured rate (or the "_stream_count" preference), and a
+// failed download makes the stream pick another server and retry its own
+// entry after a pause that doubles from 1 s up to 30 s, without a limit on
+// the number of tries.
+// Nothing from a server reaches the destination unchecked: an archive must
+// hold exactly the listed file (plus its AppleDouble record), it is
+// unpacked under a temporary name in the file's own folder with the
+// destination as the containment root, and only a file whose MD5 is the one
+// the directory lists replaces the installed one; anything else counts as a
+// failed download, and the user's old file stays as it was.
+// Owns: the stream table `next`. Depends on: the HTTP client (http), the
+// zip reader, the file operations, the release model, the server choice,
+// the installer globals and stg, the clock ztim, the alert channel, the log
+// jer. Does not: draw, decide per file, or make folders (ins_dirs).
+// Threads: main thread only.
+#pragma once
+
+#include <string>
+
+const int xfer_streams = 4;     // streams 0..3 use HTTP slots 2..5
+const int xfer_first_slot = 2;  // slot of stream 0
+const float xfer_retry_first_s = 1.0f;  // pause after a stream's first failure
+const float xfer_retry_max_s = 30.0f;   // longest pause between tries
+
+// The stream table: the screen resets it and reads its counters, the
+// engine advances it.
+struct next_class {
+    int   hand_out = 0;                  // index into sim_info of the next entry to hand out
+    int   all_done = 0;                  // the engine has finished; reset leaves it
+    int   active[xfer_streams] = {};     // the stream is in use
+    int   needs_file[xfer_streams] = {}; // the stream takes a new entry at its next step
+    int   file_index[xfer_streams] = {}; // the entry the stream works on
+    float start_time = 0;                // ztim.elapsed at the last reset, s
+    float kb_in_flight = 0;              // zipped KB received of running downloads, summed per call
+    float kb_done_zipped = 0;            // zipped KB of the entries installed since the reset
+    float kb_done_expanded = 0;          // expanded KB of those entries
+    float retry_wait[xfer_streams] = {}; // the stream's current pause after failures, s; 0 none
+    float retry_at[xfer_streams] = {};   // ztim.elapsed when it may try again, s
+};
+extern next_class next;
+
+// Two streams wanting the first entry, counters 0, start time now. Cancels
+// the downloads running on slots 2..5 and deletes their partial archives
+// (never anything in the destination).
+void reset_streams();
+
+// One step of every active stream. While work remains: stg.install_error
+// (1 after an unpacking failure, which ends the transfer); 1 when every
+// entry has been handled, after the clean-up and the rename.
+int grab_files();
+
+// What unpacking one archive came to.
+enum xfer_unpack {
+    xfer_unpacked = 0,    // the checked file replaced the installed one
+    xfer_bad_archive = 1, // the archive is not the listed file: a failed download
+    xfer_unpack_failed = 2 // the file could not be written here: alert, stg.install_error
+};
+
+// Unpacks archive (which must hold the file named by destination's last
+// component) next to destination, checks its MD5 against sig_want, puts it
+// in place, makes programs inside bundles executable, logs (with
+// stg.log_actions) and deletes the archive.
+xfer_unpack extract_and_delete_file(std::string archive, std::string destination, const std::string& sig_want);
+
+// The streams wanted for a rate in KB/s: 9, 8, 6, 4 above 200, 150, 100
+// and 50 KB/s, else 2; a non-zero stream_count preference instead.
+int XFER_wanted_streams(float rate, int stream_count);
+
+// The received fraction of a download, in 64 bits: (received * 100 /
+// length) * 0.01; -0.01 while the length is unknown.
+float XFER_fraction(long long received, long long content_length);

@@ -1,0 +1,160 @@
+// The engine against a loopback server: fresh install, update with
+// deletions and kept files, and a mirror that misbehaves.
+#include "ins_transfer_fixture.h"
+
+namespace {
+
+using xfer_fixture::release_file;
+
+class TransferInstall : public xfer_fixture::TransferTest {};
+
+// A release with a file large enough to take many receive steps, a link,
+// a program inside a bundle, and files at several depths.
+std::vector<release_file> base_release()
+{
+    std::string big(300000, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = char((i * 7919u) >> 3);
+    return {
+        {"All/readme.txt", "read me\n"},
+        {"All/Resources/notes.txt", "notes, release 2\n", 0, false, {"notes, release 1\n"}},
+        {"All/Resources/current.txt", "notes.txt", 0, true},
+        {"All/Resources/plugins/big.bin", big},
+        {"Macintosh/Sky.app/Contents/MacOS/Sky", "#!/bin/sh\necho sky\n", 1},
+        {"Windows/Sky.exe", "MZ not for this platform", 2},
+    };
+}
+
+TEST_F(TransferInstall, FreshInstallMatchesTheReleaseAndTakesItsName)
+{
+    std::vector<release_file> files = base_release();
+    publish(files);
+    serve();
+    stg.rename_folder = 1;
+    ASSERT_EQ(install(), 1);
+    EXPECT_EQ(next.all_done, 1);
+    EXPECT_EQ(stg.install_error, 0);
+    EXPECT_EQ(dest_dir_path, root + "dest/R/");
+    files.pop_back();  // the Windows file is not for this platform
+    expect_installed(files);
+    EXPECT_EQ(sky_test::read_file(root + "dest/R/Sky.exe"), "");
+    struct stat st;
+    ASSERT_EQ(stat((dest_dir_path + "Sky.app/Contents/MacOS/Sky").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    EXPECT_NEAR(next.kb_done_expanded, 300, 1);
+    EXPECT_EQ(alerts.count(), 0u) << alerts.text();
+    EXPECT_NE(log.text().find("EXPANDING file " + root + "dest/Skyrova/readme.txt, with result=0.\n"),
+              std::string::npos);
+}
+
+// An update: an older copy is replaced without asking, a changed file is
+// kept or replaced as the user answers, dropped files are deleted and the
+// folders they emptied removed, deepest first.
+int g_answers[2];
+int g_answer_count = 0;
+int scripted(const cho_question&) { return g_answers[g_answer_count++]; }
+
+TEST_F(TransferInstall, UpdateDeletesKeepsAndCleansUp)
+{
+    std::vector<release_file> files = base_release();
+    files.pop_back();
+    files.push_back({"All/Resources/mine.cfg", "release cfg\n"});
+    files.push_back({"All/Resources/theirs.cfg", "release cfg 2\n"});
+    files.push_back({"All/Resources/old/deep/x.dat", "x", 0, false, {}, true});
+    files.push_back({"All/Resources/old/y.dat", "y", 0, false, {}, true});
+    files.push_back({"All/Resources/changed-gone.dat", "z", 0, false, {}, true});
+    publish(files);
+    const std::string d = dest_dir_path;
+    xfer_fixture::put(d + "Resources/notes.txt", "notes, release 1\n", false);
+    xfer_fixture::put(d + "Resources/mine.cfg", "the user's own settings\n", false);
+    xfer_fixture::put(d + "Resources/theirs.cfg", "edited\n", false);
+    xfer_fixture::put(d + "Resources/old/deep/x.dat", "x", false);
+    xfer_fixture::put(d + "Resources/old/y.dat", "y", false);
+    xfer_fixture::put(d + "Resources/changed-gone.dat", "changed by the user", false);
+    xfer_fixture::put(d + "readme.txt", "read me\n", false);
+    serve();
+    g_answers[0] = cho_keep;          // mine.cfg
+    g_answers[1] = cho_act_folder;    // theirs.cfg, and changed-gone.dat in the same folder
+    g_answer_count = 0;
+    CHO_set_question(scripted);
+    stg.rename_folder = 0;
+    const int r = install();
+    CHO_set_question(nullptr);
+    ASSERT_EQ(r, 1);
+    EXPECT_EQ(g_answer_count, 2);
+    EXPECT_EQ(sky_test::read_file(d + "Resources/mine.cfg"), "the user's own settings\n");
+    files[5].content = "the user's own settings\n";
+    expect_installed(files);
+    EXPECT_FALSE(file_exists(d + "Resources/changed-gone.dat"));
+    EXPECT_FALSE(dir_exists(d + "Resources/old"));
+    EXPECT_TRUE(dir_exists(d + "Resources"));
+    const std::string text = log.text();
+    const size_t deep = text.find("cleanup: DELETING  file " + d + "Resources/old/deep/, with result=0.\n");
+    const size_t old = text.find("cleanup: DELETING  file " + d + "Resources/old/, with result=0.\n");
+    ASSERT_NE(deep, std::string::npos);
+    ASSERT_NE(old, std::string::npos);
+    EXPECT_LT(deep, old);
+    EXPECT_EQ(text.find("cleanup: DELETING  file " + d + "Resources/,"), std::string::npos);
+    // The readme was current: never downloaded.
+    EXPECT_EQ(requests_by_path().count("/a/R/All/readme.txt.zip") +
+                  requests_by_path().count("/b/R/All/readme.txt.zip"),
+              0u);
+}
+
+// Mirror a misbehaves for every file; the first choice is mirror a, every
+// re-pick mirror b. The install completes from b, every file fetched from
+// b exactly once, and nothing wrong is left installed.
+TEST_F(TransferInstall, OneBadMirrorOfTwo)
+{
+    struct row {
+        const char* what;
+        const char* rule;        // rule for mirror a's archives, or null
+        bool wrong_archives;     // mirror a serves other archives
+    };
+    const row rows[] = {
+        {"refusing", "status=503", false},
+        {"stalling", "stall-after=60", false},
+        {"truncating", "close-after=200", false},
+        {"serving wrong archives", nullptr, true},
+    };
+    const std::vector<release_file> files = base_release();
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.what);
+        sky_test::FakeClock clock;  // before the clock's restart in prepare
+        prepare(tmp.path() + c.what + "/");
+        publish(files);
+        std::vector<std::string> rules;
+        for (const release_file& f : files) {
+            const std::string a = root + ("www/a/R/" + f.path + ".zip");
+            if (c.rule) rules.push_back("/a/R/" + f.path + ".zip " + c.rule);
+            if (c.wrong_archives) {
+                // Another file's archive under the right name, and a cut one.
+                const std::string src = root + ("wrong/" + f.path.substr(f.path.rfind('/') + 1));
+                xfer_fixture::put(src, f.content + " but not this release's", false);
+                ASSERT_EQ(file_to_zip(src, a), 0);
+            }
+        }
+        if (c.wrong_archives) {
+            const std::string big = root + "www/a/R/All/Resources/plugins/big.bin.zip";
+            const std::string bytes = sky_test::read_file(root + "www/b/R/All/Resources/plugins/big.bin.zip");
+            sky_test::write_file(big, bytes.substr(0, bytes.size() / 2));
+        }
+        serve(rules);
+        sky_test::FakeRandom random({2147483647});
+        stg.server_index = 0;
+        const int ended = install(&clock);
+        ASSERT_EQ(ended, 1);
+        EXPECT_TRUE(saw_server_fail);
+        EXPECT_EQ(stg.server_fail, 0);
+        EXPECT_EQ(stg.install_error, 0);
+        EXPECT_EQ(alerts.count(), 0u) << alerts.text();
+        std::vector<release_file> wanted = files;
+        wanted.pop_back();
+        expect_installed(wanted);
+        for (const auto& p : requests_by_path())
+            if (p.first.compare(0, 3, "/b/") == 0) {
+                EXPECT_EQ(p.second, 1) << p.first;
+            }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// The engine's own rules: stream count, completion, progress fraction,
+// retry pacing, the reset, an unpacking failure and the rename guard.
+#include "ins_transfer_fixture.h"
+
+namespace {
+
+using xfer_fixture::release_file;
+
+class TransferEngine : public xfer_fixture::TransferTest {
+protected:
+    // n entries that need nothing: each finishes in the step that takes it.
+    void idle_entries(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            file_version_struct v;
+            v.path = "All/f" + std::to_string(i);
+            v.sig_want = std::string(32, 'a');
+            v.up_to_date = 1;
+            sim_info.push_back(file_history_struct{{v}});
+        }
+    }
+    int active_count() const { return next.active[0] + next.active[1] + next.active[2] + next.active[3]; }
+};
+
+TEST_F(TransferEngine, WantedStreamsByRate)
+{
+    const struct {
+        float rate;
+        int fixed, wanted;
+    } rows[] = {{0, 0, 2},   {50, 0, 2},   {50.5f, 0, 4}, {100, 0, 4}, {100.5f, 0, 6},
+                {150, 0, 6}, {151, 0, 8},  {200, 0, 8},   {201, 0, 9}, {500, 1, 1}, {0, 3, 3}};
+    for (const auto& r : rows) EXPECT_EQ(XFER_wanted_streams(r.rate, r.fixed), r.wanted) << r.rate;
+}
+
+// With a fixed count the first finished entries stop or add streams; in
+// automatic mode a rate just above 50 KB/s adds one stream per finished
+// entry, and exactly 50 adds none.
+TEST_F(TransferEngine, StreamCountFollowsThePreferenceAndTheRate)
+{
+    const struct {
+        int fixed;
+        float kb_done;  // over one second
+        int active_after_one_call;
+    } rows[] = {{1, 0, 1}, {3, 0, 3}, {4, 0, 4}, {0, 50, 2}, {0, 50.5f, 4}};
+    for (const auto& r : rows) {
+        sim_info.clear();
+        idle_entries(20);
+        stg.stream_count = r.fixed;
+        reset_streams();
+        next.start_time = ztim.elapsed - 1;
+        next.kb_done_zipped = r.kb_done;
+        EXPECT_EQ(grab_files(), 0);
+        EXPECT_EQ(active_count(), r.active_after_one_call) << r.fixed << " " << r.kb_done;
+    }
+}
+
+// Entries that need nothing pass at one per stream step; the call after
+// the last one is handed out ends the transfer. With nothing listed the
+// first call ends it.
+TEST_F(TransferEngine, CompletionWithNothingToFetch)
+{
+    reset_streams();
+    EXPECT_EQ(grab_files(), 1);
+    EXPECT_EQ(next.all_done, 1);
+
+    next.all_done = 0;
+    idle_entries(3);
+    stg.stream_count = 2;
+    reset_streams();
+    EXPECT_EQ(grab_files(), 0);  // entries 0 and 1
+    EXPECT_EQ(stg.file_action, 2);
+    EXPECT_EQ(grab_files(), 0);  // entry 2; stream 1 finds nothing left
+    EXPECT_EQ(grab_files(), 1);
+    EXPECT_EQ(next.all_done, 1);
+}
+
+TEST_F(TransferEngine, FractionInSixtyFourBits)
+{
+    EXPECT_FLOAT_EQ(XFER_fraction(3000000000LL, 4000000000LL), 0.75f);
+    EXPECT_FLOAT_EQ(XFER_fraction(999, 1000), 0.99f);
+    EXPECT_FLOAT_EQ(XFER_fraction(0, -1), -0.01f);
+    EXPECT_FLOAT_EQ(XFER_fraction(0, 0), 0.0f);
+}
+
+// A server that refuses: the stream retries its own entry after 1, 2, 4
+// ... seconds, at most 30, on a newly chosen server, without a limit.
+TEST_F(TransferEngine, RetriesArePacedWithoutLimit)
+{
+    sky_test::FakeClock clock;
+    prepare(tmp.path());
+    const std::vector<release_file> files = {{"All/a.txt", "a"}};
+    publish(files);
+    serve({"* status=404"});
+    stg.server_count = 1;
+    ASSERT_EQ(read_directory(temp_path + "directory.txt", "scan"), 3);
+    make_dirs();
+    ASSERT_EQ(choose_files(), 1);
+    stg.stream_count = 1;
+    reset_streams();
+    std::vector<float> pauses;
+    for (int step = 0; step < 4000 && pauses.size() < 7; ++step) {
+        clock.advance_seconds(0.05);
+        ztim.ztim_update();
+        const float before = next.retry_at[0];
+        ASSERT_EQ(grab_files(), 0);
+        if (next.retry_at[0] != before) pauses.push_back(next.retry_wait[0]);
+        usleep(100);
+    }
+    const std::vector<float> expected = {1, 2, 4, 8, 16, 30, 30};
+    EXPECT_EQ(pauses, expected);
+    EXPECT_EQ(stg.server_fail, 1);
+    EXPECT_EQ(stg.server_index, 0);
+    EXPECT_EQ(next.file_index[0], 0);
+    EXPECT_EQ(next.hand_out, 1);
+}
+
+// The reset drops running downloads with their archives: a stream's old
+// download can never be unpacked into another entry.
+TEST_F(TransferEngine, ResetCancelsDownloadsAndDeletesPartialArchives)
+{
+    std::string noise(200000, '\0');
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = char((i * 2654435761u) >> 13);
+    const std::vector<release_file> files = {{"All/a.bin", noise}, {"All/b.bin", noise + "b"}};
+    publish(files);
+    serve({"* chunk=1000 pause-ms=20"});
+    ASSERT_EQ(read_directory(temp_path + "directory.txt", "scan"), 3);
+    make_dirs();
+    ASSERT_EQ(choose_files(), 1);
+    reset_streams();
+    for (int i = 0; i < 5000 && !(file_exists(temp_path + "0.zip") && file_exists(temp_path + "1.zip")); ++i) {
+        ztim.ztim_update();
+        ASSERT_EQ(grab_files(), 0);
+        usleep(500);
+    }
+    ASSERT_TRUE(file_exists(temp_path + "0.zip"));
+    ASSERT_NE(http.slots[2], nullptr);
+    reset_streams();
+    for (int k = 0; k < xfer_streams; ++k) EXPECT_EQ(http.slots[xfer_first_slot + k], nullptr);
+    EXPECT_FALSE(file_exists(temp_path + "0.zip"));
+    EXPECT_FALSE(file_exists(temp_path + "1.zip"));
+    EXPECT_FALSE(file_exists(dest_dir_path + "a.bin"));
+}
+
+// A file that cannot be put in place (a folder stands there) ends the
+// transfer in the same call, with the alert, all_done still 0, the archive
+// deleted and the folder untouched.
+TEST_F(TransferEngine, UnpackingFailureEndsTheTransfer)
+{
+    const std::vector<release_file> files = {{"All/a.txt", "a"}, {"All/b.txt", "b"}, {"All/c.txt", "c"}};
+    publish(files);
+    serve();
+    xfer_fixture::put(dest_dir_path + "a.txt/inside", "user data", false);
+    stg.stream_count = 1;
+    ASSERT_EQ(install(), 1);
+    EXPECT_EQ(next.all_done, 0);
+    EXPECT_EQ(stg.install_error, 1);
+    ASSERT_EQ(alerts.count(), 1u);
+    EXPECT_EQ(alerts.alerts()[0].lines[0], "The installer cannot extract a file.");
+    EXPECT_EQ(alerts.alerts()[0].lines[3], "Destination: " + dest_dir_path + "a.txt");
+    EXPECT_EQ(sky_test::read_file(dest_dir_path + "a.txt/inside"), "user data");
+    EXPECT_FALSE(file_exists(temp_path + "0.zip"));
+    EXPECT_FALSE(file_exists(dest_dir_path + "c.txt"));
+}
+
+// The folder takes the release name only when that name is one plain
+// folder name, platform files were fetched and the preference is on.
+TEST_F(TransferEngine, RenameOnlyToAPlainReleaseName)
+{
+    const struct {
+        const char* name;
+        int has_exes, preference;
+        bool renamed;
+    } rows[] = {{"R9", 1, 1, true}, {"../R9", 1, 1, false}, {"a/b", 1, 1, false},
+                {"..", 1, 1, false}, {"R9", 0, 1, false},   {"R9", 1, 0, false}};
+    for (const auto& r : rows) {
+        prepare(tmp.path() + std::to_string(&r - rows) + "/");
+        xfer_fixture::make_parent(dest_dir_path);
+        install_name = r.name;
+        this_install_has_exes = r.has_exes;
+        stg.rename_folder = r.preference;
+        reset_streams();
+        EXPECT_EQ(grab_files(), 1);
+        EXPECT_EQ(dest_dir_path, r.renamed ? root + "dest/R9/" : root + "dest/Skyrova/") << r.name;
+        EXPECT_TRUE(dir_exists(dest_dir_path)) << r.name;
+    }
+}
+
+}  // namespace
