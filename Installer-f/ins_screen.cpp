@@ -6,7 +6,27 @@
 #include <cmath>
 
 #include "UTL_convert.h"
+#include "bk_alert.h"
+#include "bk_globals.h"
+#include "bk_string.h"
+#include "butn_button.h"
+#include "butn_frame.h"
+#include "http.h"
+#include "ins_choose.h"
+#include "ins_directory.h"
+#include "ins_drive.h"
+#include "ins_dirs.h"
+#include "ins_globals.h"
+#include "ins_serverlist.h"
+#include "ins_start.h"
+#include "ins_transfer.h"
+#include "ins_web.h"
 #include "ins_windows.h"
+#include "io_errors.h"
+#include "io_folders.h"
+#include "io_utils.h"
+#include "oglp.h"
+#include "ztim.h"
 
 // [SECTION] texts
 
@@ -200,4 +220,241 @@ scr_bar SCR_bar_layout(float fraction, int installing)
         b.fill_w = 4 * nearest((e - bar_x1) / 4);
     }
     return b;
+}
+
+// [SECTION] frame step
+
+// What the frame step keeps between frames.
+struct screen_state {
+    int globe_frame = 8;
+    int disk_space_avail = 1;
+    float tot_availabl = -1;
+    float tot_down_req = 0;
+    float tot_disk_req = 0;
+    float totl_inst_rat = 0;
+    std::string last_status;  // the status line last logged
+};
+static screen_state scr;
+
+void SCR_reset_for_tests() { scr = screen_state(); }
+
+// The stream reset at the moments the screen starts or stops a transfer;
+// a new start also clears "INSTALLATION COMPLETE!".
+static void restart_streams(int clear_complete)
+{
+    reset_streams();
+    if (clear_complete) next.all_done = 0;
+}
+
+static void draw_background()
+{
+    OGL_2dquad(390, scr_col_back, 1, 0, 0, 0, 0, 0, 768, 0, 0.75f, 1024, 768, 1, 0.75f, 1024, 0, 1, 0, 1, 5);
+}
+
+// Server list (slot 0) and directory archive (slot 1).
+static void poll_downloads()
+{
+    if (stg.server_count == -1) {
+        std::string list = temp_path + "serverlist.txt";
+        if (http.net_check(0, web.host, web.serverlist_page, list) == 1) {
+            if (SRV_read_list(list))
+                jer << "Server list read: " << install_name << ", " << stg.server_count << " servers.\n";
+        }
+    }
+    if (stg.dir_state == 0 && stg.server_count > 0 && stg.server_index < stg.server_count) {
+        std::string zip = temp_path + dir_archive_name;
+        int r = http.net_check(1, server_name[stg.server_index], server_path[stg.server_index] + dir_archive_name, zip);
+        if (r == 2) {
+            jer << "Directory download from " << server_name[stg.server_index] << " failed; picking a server again.\n";
+            SRV_repick_after_dir_failure();
+        } else if (r == 1) {
+            int code = DIR_unpack_archive(zip, temp_path);
+            if (code == 0) {
+                stg.dir_state = 1;
+                jer << "Directory downloaded from " << server_name[stg.server_index] << ".\n";
+            } else {
+                MACIBM_ALERT(0, "DIR-scan: The installer cannot extract a file.", "Error: " + error_str(code),
+                             "Compressed File/" + zip, "Destination Path/" + temp_path, t_alert);
+            }
+            delete_file(zip);
+        }
+    }
+}
+
+// Status line for this frame.
+static scr_line status_line()
+{
+    scr_status_in in;
+    in.all_done = next.all_done;
+    in.server_count = stg.server_count;
+    in.dir_state = stg.dir_state;
+    in.phase = stg.phase;
+    down_class* d = http.slots[1];
+    in.dir_percent = d ? SCR_download_percent(1, d->received, d->content_length) : 0;
+    in.is_a_sim = stg.dir_state == 3 && stg.phase == 0 ? path_is_to_a_sim() : 0;
+    in.site_name = web.site_name;
+    return SCR_status_line(in);
+}
+
+// The free space of the destination's volume, kilobytes; -1 when unknown.
+static float free_kilobytes()
+{
+    io_file_ref ref;
+    std::string probe = dest_dir_path;
+    // The destination may not exist yet: ask for its nearest existing folder.
+    while (!probe.empty()) {
+        if (FilePathToFSRefAndName(probe.c_str(), &ref, nullptr) == 0) {
+            uint64_t bytes = 0;
+            if (get_volume_free_bytes(ref, bytes) == 0) return float(double(bytes) * 0.001);
+            return -1;
+        }
+        std::string up;
+        get_path_with_path(up, probe);
+        if (up == probe || up.empty()) break;
+        probe = up;
+    }
+    return -1;
+}
+
+// 10 ms of transfer, then the panel of phase 1.
+static scr_panel installing_panel()
+{
+    uint64_t t0 = ztim_class::microsecs();
+    while (ztim_class::microsecs() < t0 + 10000) {
+        if (stg.phase != 1) continue;
+        int r = grab_files();
+        if (r == 1 || stg.install_error) {
+            stg.phase = 2;
+            restart_streams(0);
+            jer << (stg.install_error ? "Installation stopped by an error.\n" : "Installation complete.\n");
+        }
+    }
+    float got = next.kb_done_zipped + next.kb_in_flight;
+    scr.totl_inst_rat = SCR_smooth(scr.totl_inst_rat,
+                                   SCR_target_fraction(got, scr.tot_down_req, next.kb_done_expanded, scr.tot_disk_req),
+                                   ztim.sim_period);
+    scr_progress_in in;
+    in.file_action = stg.file_action;
+    in.file_name = crnt_file_name;
+    in.file_fraction = stg.file_fraction;
+    in.fraction_done = scr.totl_inst_rat;
+    in.kb_done_expanded = next.kb_done_expanded;
+    in.disk_req_kb = scr.tot_disk_req;
+    in.down_req_kb = scr.tot_down_req;
+    in.got_kb = got;
+    in.elapsed = ztim.elapsed - next.start_time;
+    for (int k = 0; k < xfer_streams; ++k) in.streams += next.active[k] != 0;
+    return SCR_panel_installing(in);
+}
+
+// INSTALL: folders, licence, questions.
+static void install_clicked()
+{
+    jer << "INSTALL clicked: " << dest_dir_path << "\n";
+    restart_streams(1);
+    stg.install_error = 0;
+    make_dirs();
+    if (!handle_EULA()) return;  // no questions after DISAGREE
+    stg.phase = 1;
+    if (!choose_files()) {
+        stg.phase = 0;
+        jer << "Installation cancelled in the question window.\n";
+        return;
+    }
+    restart_streams(1);
+    jer << "Installing " << install_name << " into " << dest_dir_path << "\n";
+}
+
+static void draw_panel(const scr_panel& p)
+{
+    BTN_frame2(20, 135, 32, 880, 40, "");
+    const float ys[3] = {58, 48, 38};
+    for (int i = 0; i < 3; ++i) OGL_string(p.l[i].colour, 144, ys[i], p.l[i].text, 0, charset_UI_diff_space, 0);
+}
+
+// Buttons of the lower row.
+static void bottom_buttons()
+{
+    int path_click = mnw.mouse_down && mnw.mouse_x >= 135 && mnw.mouse_x <= 435 && mnw.mouse_y >= 79 &&
+                     mnw.mouse_y <= 99;
+    if (stg.phase != 1) {
+        if ((interface_sprite(10, 78, sprite_destination, 1, tint_green) || path_click) && pick_dest_path()) {
+            restart_streams(1);
+            stg.install_error = 0;
+            stg.phase = 0;
+            if (stg.dir_state == 3) stg.dir_state = 1;
+            jer << "Destination chosen: " << dest_dir_path << "\n";
+        }
+    }
+    if (stg.phase == 0) {
+        int enabled = scr.disk_space_avail == 1 && stg.dir_state == 3;
+        if (interface_sprite(450, 78, sprite_install, enabled, enabled ? tint_green : tint_red) && enabled)
+            install_clicked();
+    }
+    if (interface_sprite(700, 78, sprite_buy_online, 1, tint_green)) WEB_open_page(web.store_page);
+    if (interface_sprite(960, 78, sprite_exit, 1, tint_green)) {
+        restart_streams(0);
+        stg.phase = 2;
+        app_done = 1;
+        jer << "EXIT clicked.\n";
+    }
+}
+
+void APP_update()
+{
+    draw_background();
+    poll_downloads();
+    BTN_frame1(9, 285, 89, 300, 0);
+    str_one_line(scr_col_path, 142 + mnw.origin_x, 86 + mnw.origin_y, dest_dir_path, charset_UI_diff_space, 0);
+    OGL_string(scr_col_text, 134, 112,
+               "Click on the 'DESTINATION' button below to choose the copy of Skyrova you wish to update, or choose "
+               "the destination you wish to install a new copy of Skyrova to!",
+               0, charset_UI_diff_space, 0);
+    bottom_buttons();
+    if (app_done) return;
+    if (stg.dir_state == 1) {
+        stg.dir_state = read_directory(temp_path + dir_file_name,
+                                       "Scanning directory text file to see if you already have Skyrova installed...");
+        jer << "Directory " << (stg.dir_state == 3 ? "read and compared" : "unreadable") << ": "
+            << stg.kb_to_fetch << " KB to download, " << stg.kb_to_install << " KB to install.\n";
+    }
+    if (stg.phase == 1) {
+        if (ztim.real_once[6] && ++scr.globe_frame > 23) scr.globe_frame = 8;
+    } else {
+        scr.globe_frame = 21;
+    }
+    for (int i = 0; i < stg.server_count; ++i) BTN_is_int(142, 578 - 20 * i, &stg.server_index, i, server_desc[i]);
+    if (BTN_action(50, 750, 0, 0, 0, "preferences", "-")) handle_prefs();
+    interface_sprite(0, 595, sprite_logo, 0, tint_none);
+    interface_icon(29, 608, scr.globe_frame);
+    BTN_frame2(20, 135, 600, 790, 72, install_name != no_install_name ? "NET: " + install_name : "");
+    BTN_frame2(20, 935, 600, 80, 72, "Download");
+    OGL_string(scr_col_text, 954, 635, INS_size_text(stg.kb_to_fetch), 700, charset_UI_diff_space, 0);
+    scr_line status = status_line();
+    OGL_string(status.colour, 154, 615, status.text, 700, charset_UI_diff_space, 0);
+    INS_drive_status_line(status.text);
+    INS_drive_frame();
+    if (status.text != scr.last_status) {
+        jer << "Status: " << status.text << "\n";
+        scr.last_status = status.text;
+    }
+
+    scr_panel panel;
+    if (stg.phase == 0) {
+        scr.totl_inst_rat = 0;
+        scr.tot_down_req = stg.kb_to_fetch;
+        scr.tot_disk_req = stg.kb_to_install;
+        scr.tot_availabl = free_kilobytes();
+        panel = SCR_panel_choosing(stg.dir_state, scr.tot_disk_req, scr.tot_availabl, install_name,
+                                   &scr.disk_space_avail);
+    } else if (stg.phase == 1) {
+        panel = installing_panel();
+    } else {
+        panel = SCR_panel_finished(stg.install_error);
+    }
+    if (stg.server_fail) panel = SCR_panel_server_fail(crnt_file_path);
+    draw_panel(panel);
+    scr_bar bar = SCR_bar_layout(scr.totl_inst_rat, stg.phase == 1);
+    BTN_frame1(4, bar.trough_x, 15, bar.trough_w, 0);
+    if (bar.fill_w > 0) BTN_frame1(5, bar.fill_x, 15, bar.fill_w, 0);
 }

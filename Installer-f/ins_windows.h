@@ -46,11 +46,24 @@ int interface_icon(float x, float y, int i);
 // The modal preferences window (window 2); returns when it is closed.
 void handle_prefs();
 
+// The HTTP client's numeric proxy port from the typed one (0 when it is
+// not a port number); an empty typed port changes nothing.
+void INS_take_proxy_port();
+
 // The licence agreement: 1 when the user agrees (now, or earlier in this
 // run), 0 when the user disagrees or the window could not open.
 int handle_EULA();
 // The licence answer of this run (tests put it back).
 void INS_forget_licence_answer();
+
+// The question window about a changed file (window 997): its modal loop;
+// the answer, or cancel when the window is taken away.
+struct cho_question;
+int INS_question_window(const cho_question& question);
+
+// Draws and presents the panel that shows the directory being read.
+struct dir_progress_panel;
+void INS_draw_reading_panel(const dir_progress_panel& panel);
 
 // The licence agreement's paragraphs, drawn one after the other.
 const char* const* INS_licence_paragraphs(int* count);
