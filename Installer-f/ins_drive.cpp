@@ -87,7 +87,7 @@ static void save_picture(const std::string& path)
     d.dx = w;
     d.dy = h;
     int r = TEX_save_png(path, d, pixels.data());
-    jer << "Drive: picture " << path << (r == 0 ? " saved" : " not saved") << "\n";
+    jer << "Drive: picture " << path << (r == 1 ? " saved" : " not saved") << "\n";
 }
 
 // Plays the current step; true when it is done.
