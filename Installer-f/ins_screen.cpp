@@ -433,7 +433,6 @@ void APP_update()
     scr_line status = status_line();
     OGL_string(status.colour, 154, 615, status.text, 700, charset_UI_diff_space, 0);
     INS_drive_status_line(status.text);
-    INS_drive_frame();
     if (status.text != scr.last_status) {
         jer << "Status: " << status.text << "\n";
         scr.last_status = status.text;
@@ -457,4 +456,5 @@ void APP_update()
     scr_bar bar = SCR_bar_layout(scr.totl_inst_rat, stg.phase == 1);
     BTN_frame1(4, bar.trough_x, 15, bar.trough_w, 0);
     if (bar.fill_w > 0) BTN_frame1(5, bar.fill_x, 15, bar.fill_w, 0);
+    INS_drive_frame();
 }
