@@ -135,7 +135,8 @@ void INS_drive_frame()
     const drive_step& s = drv.steps[drv.at];
     float waited = ztim.elapsed - drv.step_started;
     if (play(s, waited)) {
-        jer << "Drive: " << s.verb << " " << s.text << " (after " << waited << " s)\n";
+        jer << "Drive: " << s.verb << " " << s.text << " (after " << waited << " s, frame " << ztim.frame_count
+            << ")\n";
         ++drv.at;
         drv.step_started = -1;
     } else if (waited > drv.timeout && !drv.result) {
