@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "http_server_process.h"
+#include "ins_drive.h"
 #include "test_support.h"
 
 namespace {
@@ -84,7 +85,7 @@ protected:
     // Every file of the release's "All" and "Linux" folders (as the source
     // lists them) is installed with the same bytes, as far as the release
     // ships it; the installer's own second look finds nothing to fetch.
-    static void expect_installed(const std::string& installed, int which)
+    static void expect_installed(const std::string& installed, int which, const std::string& except = "")
     {
         std::string src = demo() + "demo/source-" + std::to_string(which) + "/";
         std::string list = installed + "../files.txt";
@@ -94,6 +95,7 @@ protected:
         int checked = 0;
         while (std::getline(files, f)) {
             std::string rel = f.substr(2);
+            if (rel == except) continue;
             std::string a = src + "All/" + rel, l = src + "Linux/" + rel;
             std::string from = sky_test::path_exists(l) ? l : a;
             ASSERT_TRUE(sky_test::path_exists(from)) << rel << " is not in the release";
@@ -120,6 +122,8 @@ const char* const update_script =
     "click 480 89\n"
     "wait_window 1\n"
     "click 430 21\n"
+    "wait_window 997\n"      // the file the user changed
+    "click 96 28\n"          // KEEP THE OLD FILE
     "wait_status INSTALLATION COMPLETE!\n"
     "click 985 89\n";
 
@@ -154,12 +158,54 @@ TEST_F(EndToEnd, FreshInstallThenUpdateToTheSecondRelease)
     ASSERT_EQ(run_installer(server.port(), installed, check_script, &log), 0) << tail(log);
     EXPECT_NE(log.find(": 0.000000 KB to download, 0.000000 KB to install."), std::string::npos) << tail(log);
 
+    // The user changes a file; the update asks about it and keeps it.
+    const std::string changed = "Instructions/Manual.txt";
+    ASSERT_TRUE(sky_test::path_exists(installed + changed));
+    sky_test::write_file(installed + changed, "my own notes\n");
+
     // The update to the second release.
     serve_release(2);
     sky_test::HttpServerProcess server2({"--root", root, "--lifetime", "280"});
     ASSERT_EQ(run_installer(server2.port(), installed, update_script, &log), 0) << tail(log);
     expect_phases(log);
-    expect_installed(installed, 2);
+    EXPECT_NE(log.find("Question about " + installed + changed + ": answer 2"), std::string::npos) << tail(log);
+    EXPECT_EQ(sky_test::read_file(installed + changed), "my own notes\n");
+    expect_installed(installed, 2, changed);
+}
+
+TEST_F(EndToEnd, DisagreeInstallsNothingAndAsksNothing)
+{
+    serve_release(1);
+    sky_test::HttpServerProcess server({"--root", root, "--lifetime", "280"});
+    ASSERT_GT(server.port(), 0);
+    std::string log;
+    std::string dest = tmp / "games/Skyrova/";
+    const char* script =
+        "wait_status To make the download\n"
+        "click 480 89\n"
+        "wait_window 1\n"
+        "click 342 21\n"  // DISAGREE
+        "wait_window 0\n"
+        "wait_seconds 0.5\n"
+        "click 985 89\n";
+    ASSERT_EQ(run_installer(server.port(), dest, script, &log), 0) << tail(log);
+    EXPECT_NE(log.find("Licence not agreed"), std::string::npos) << tail(log);
+    EXPECT_EQ(log.find("Question about"), std::string::npos);
+    EXPECT_EQ(log.find("Installing "), std::string::npos);
+    EXPECT_EQ(sh("test -z \"$(find " + shell_quote(dest) + " -type f)\""), 0);
+}
+
+TEST(DriveScript, StepsAreParsedLineByLine)
+{
+    std::vector<drive_step> steps = INS_drive_parse("# a comment\n\n  wait_status To make the  download \r\n"
+                                                    "click 480 89\nkey return\nshot /tmp/a b.png\nbare\n");
+    ASSERT_EQ(steps.size(), 5u);
+    EXPECT_EQ(steps[0].verb, "wait_status");
+    EXPECT_EQ(steps[0].text, "To make the  download ");
+    EXPECT_EQ(steps[1].text, "480 89");
+    EXPECT_EQ(steps[3].text, "/tmp/a b.png");
+    EXPECT_EQ(steps[4].verb, "bare");
+    EXPECT_EQ(steps[4].text, "");
 }
 
 TEST_F(EndToEnd, OneMirrorFailingThroughout)
