@@ -1,8 +1,8 @@
 // butn_fixture: a real GL context shared by a widget test suite, with the
-// interface sheet (texture 388) and the installer's atlas (389) uploaded
-// from the embedded artwork, the window record set to a fresh frame of
-// window 0 and the pop-up and menu state emptied; helpers to put the mouse
-// and to read what a sheet texel looks like drawn over black.
+// embedded artwork registered as textures 388 to 391 as at start-up, the
+// window record set to a fresh frame of window 0 and the pop-up and menu
+// state emptied; helpers to put the mouse and to read what a sheet texel
+// looks like drawn over black.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "../OGL/gl_test_context.h"
+#include "TEX_bind.h"
 #include "bk_globals.h"
 #include "butn_focus.h"
 #include "colr.h"
@@ -28,9 +29,17 @@ protected:
             const uintptr_t p = reinterpret_cast<uintptr_t>(scratch_array_storage);
             scratch_array = scratch_array_storage + ((16 - p % 16) % 16);
         }
-        upload(art_installer);
-        upload(art_interface);  // last: the scratch image keeps the sheet
+        // As at start-up: the four images through the texture manager, which
+        // leaves the interface sheet in the scratch image.
+        recall_ins_texes();
         sheet_.assign(scratch_array, scratch_array + 512 * 512 * 4);
+        // Nearest filtering, so texels land on pixels exactly.
+        for (int ref : {388, 389}) {
+            glBindTexture(GL_TEXTURE_2D, GLuint(ref));
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        }
+        TEX_reset_bind();  // those binds went past the binding cache
     }
     static void TearDownTestSuite() { gl_.reset(); }
 
@@ -38,6 +47,7 @@ protected:
     {
         ASSERT_TRUE(gl_->ok()) << "no GL context: " << gl_->error();
         gl_->clear(0, 0, 0);
+        TEX_reset_bind();  // a test may have read a texture back past the cache
         mnw.current_window = 0;
         mnw.origin_x = mnw.origin_y = 0;
         mnw.nominal_w = 1024;
@@ -87,19 +97,6 @@ protected:
     }
 
 private:
-    // The image as the texture manager uploads it: tex_w x tex_h texels
-    // straight from the scratch image, nearest filtering.
-    static void upload(int id)
-    {
-        ins_art_to_scratch(id);
-        const ins_art_image& im = ins_art_get(id);
-        glBindTexture(GL_TEXTURE_2D, GLuint(im.tex_ref));
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, im.tex_w, im.tex_h, 0, GL_RGBA, GL_UNSIGNED_BYTE, scratch_array);
-    }
-
     static std::unique_ptr<gl_test::Context> gl_;
     static std::vector<unsigned char> sheet_;
 };

@@ -2,10 +2,12 @@
 // wrong calls, and each bar and panel type drawn on a real context.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
 #include "bk_globals.h"
+#include "colr.h"
 #include "butn_fixture.h"
 #include "butn_frame.h"
 #include "test_support.h"
@@ -304,4 +306,44 @@ TEST_F(FrameGL, WholeWindowFrameAndSubPanels)
     // Nothing beyond the panel's right edge at x 599.
     EXPECT_TRUE(gl_test::near(gl().at(600, 100), 0, 0, 0, 0));
     EXPECT_FALSE(gl_test::near(gl().at(594, 100), 0, 0, 0, 0));
+}
+
+// Where a title's ink lands: the pixels that differ from the untitled panel.
+TEST_F(FrameGL, TitlesAreCentredAtTheirTypesHeight)
+{
+    struct box {
+        int x0 = 9999, x1 = -1, y0 = 9999, y1 = -1;
+    };
+    auto ink = [&](int type) {
+        const int X = 50, Y = 200, w = 500, h = 140;
+        gl().clear(0, 0, 0);
+        BTN_frame2(type, 100, 100, 400, 200, "");
+        const auto plain = gl().area(X, Y, w, h);
+        gl().clear(0, 0, 0);
+        BTN_frame2(type, 100, 100, 400, 200, "Title bar");
+        const auto titled = gl().area(X, Y, w, h);
+        box b;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const gl_test::Pixel p = plain[size_t(y * w + x)], q = titled[size_t(y * w + x)];
+                if (p.r == q.r && p.g == q.g && p.b == q.b) continue;
+                b.x0 = std::min(b.x0, X + x);
+                b.x1 = std::max(b.x1, X + x);
+                b.y0 = std::min(b.y0, Y + y);
+                b.y1 = std::max(b.y1, Y + y);
+            }
+        return b;
+    };
+    for (int id : {40, 43, 47}) colr.assign(id, 1, 0, 1);  // magenta shows on every panel
+    mnw.current_window = 0;
+    const box t11 = ink(11), t12 = ink(12), t15 = ink(15), t20 = ink(20);
+    ASSERT_GE(t12.x1, 0) << "no title drawn";
+    ASSERT_GE(t11.x1, 0);
+    ASSERT_GE(t15.x1, 0);
+    EXPECT_NEAR((t12.x0 + t12.x1) / 2.0, 300, 3) << "centred on the rectangle";
+    EXPECT_EQ(t11.y1 - t12.y1, 3) << "type 11 sits 3 px higher";
+    EXPECT_EQ(t15.y1, t12.y1);
+    EXPECT_EQ(t11.x0, t12.x0);
+    EXPECT_NEAR(t20.x0, 110, 2) << "type 20 starts 10 px in";
+    EXPECT_EQ(t20.y1, t12.y1);
 }
