@@ -45,7 +45,7 @@ float advance(char c)
     return OGL_char_adv[(unsigned char)c];
 }
 
-void cb_visible(OGLE_Rec*, float b[4])
+void OGLE_GetVisibleBounds(OGLE_Rec*, float b[4])
 {
     b[0] = (float)OGLE_x;
     b[1] = (float)OGLE_y - 2;
@@ -53,7 +53,7 @@ void cb_visible(OGLE_Rec*, float b[4])
     b[3] = (float)OGLE_y - 2 + kLineHeight;
 }
 
-float cb_measure(OGLE_Rec*, const char* b, const char* e)
+float OGLE_MeasureString(OGLE_Rec*, const char* b, const char* e)
 {
     float w = 0;
     for (; b < e; b++) w += advance(*b);
@@ -62,32 +62,32 @@ float cb_measure(OGLE_Rec*, const char* b, const char* e)
 
 // NOTE: the wrap width is 1024 px past the field plus the text's own width,
 // so however long the text grows it stays on one line.
-void cb_logical(OGLE_Rec* rec, float b[4])
+void OGLE_GetLogicalBounds(OGLE_Rec* rec, float b[4])
 {
-    cb_visible(rec, b);
-    float text_w = OGLE_input ? cb_measure(rec, OGLE_input->data(), OGLE_input->data() + OGLE_input->size()) : 0;
+    OGLE_GetVisibleBounds(rec, b);
+    float text_w = OGLE_input ? OGLE_MeasureString(rec, OGLE_input->data(), OGLE_input->data() + OGLE_input->size()) : 0;
     b[0] -= OGLE_dx;
     b[1] -= OGLE_dy;
     b[2] += 1024 + text_w - OGLE_dx;
     b[3] -= OGLE_dy;
 }
 
-void cb_set_height(OGLE_Rec*, float) {}
+void OGLE_SetLogicalHeight(OGLE_Rec*, float) {}
 
-void cb_scroll(OGLE_Rec*, const float o[2])
+void OGLE_ScrollTo(OGLE_Rec*, const float o[2])
 {
     OGLE_dx = o[0];
     OGLE_dy = o[1];
 }
 
-void cb_text(OGLE_Rec*, const char** b, const char** e)
+void OGLE_GetText(OGLE_Rec*, const char** b, const char** e)
 {
     static const char empty[1] = {0};
     *b = OGLE_input ? OGLE_input->data() : empty;
     *e = *b + (OGLE_input ? OGLE_input->size() : 0);
 }
 
-void cb_replace(OGLE_Rec*, int start, int end, const char* b, const char* e)
+void OGLE_ReplaceTextFunc(OGLE_Rec*, int start, int end, const char* b, const char* e)
 {
     OGLE_edit = 1;
     if (!OGLE_input) return;
@@ -100,12 +100,12 @@ void cb_replace(OGLE_Rec*, int start, int end, const char* b, const char* e)
         s.erase(from, to - from);
 }
 
-float cb_line_height(OGLE_Rec*)
+float OGLE_GetLineHeight(OGLE_Rec*)
 {
     return kLineHeight;
 }
 
-int cb_fit_fwd(OGLE_Rec*, const char* b, const char* e, float width)
+int OGLE_FitStringFwd(OGLE_Rec*, const char* b, const char* e, float width)
 {
     if (b >= e || width <= 0) return 0;
     int n = 0;
@@ -117,7 +117,7 @@ int cb_fit_fwd(OGLE_Rec*, const char* b, const char* e, float width)
     return n;
 }
 
-int cb_fit_rev(OGLE_Rec*, const char* b, const char* e, float width)
+int OGLE_FitStringRev(OGLE_Rec*, const char* b, const char* e, float width)
 {
     if (b >= e) return 0;
     int n = 0;
@@ -133,12 +133,12 @@ int cb_fit_rev(OGLE_Rec*, const char* b, const char* e, float width)
 // above it, so the first line lands where the field draws its text. Lines
 // after the first (a line break in the caller's string) are drawn below it,
 // outside the clip, instead of over it.
-void cb_draw_string(OGLE_Rec*, const char* b, const char* e, float x, float y)
+void OGLE_DrawString(OGLE_Rec*, const char* b, const char* e, float x, float y)
 {
     OGL_string(45, x, y + 2, std::string(b, e), 9999, charset_UI_diff_space, 0);
 }
 
-void cb_draw_selection(OGLE_Rec*, const float box[4])
+void OGLE_DrawSelection(OGLE_Rec*, const float box[4])
 {
     if (box[0] == box[2])
         OGL_line(45, colr.pulse, box[0], box[1], box[2], box[3]);
@@ -146,7 +146,7 @@ void cb_draw_selection(OGLE_Rec*, const float box[4])
         OGL_fillrect(8, 1, box[0], box[1], box[2] - box[0], box[3] - box[1]);
 }
 
-const char* cb_word_break(OGLE_Rec*, const char* b, const char* e)
+const char* OGLE_WordBreak(OGLE_Rec*, const char* b, const char* e)
 {
     while (b < e && std::isspace((unsigned char)*b)) b++;
     while (b < e && !std::isspace((unsigned char)*b)) b++;
@@ -155,9 +155,10 @@ const char* cb_word_break(OGLE_Rec*, const char* b, const char* e)
 
 }  // namespace
 
-const OGLE_Callbacks OGLE_cbs = {cb_visible, cb_logical,  cb_set_height,  cb_scroll,  cb_text,
-                                 cb_replace, cb_line_height, cb_measure,  cb_fit_fwd, cb_fit_rev,
-                                 cb_draw_string, cb_draw_selection, cb_word_break};
+const OGLE_Callbacks OGLE_cbs = {
+    OGLE_GetVisibleBounds, OGLE_GetLogicalBounds, OGLE_SetLogicalHeight, OGLE_ScrollTo,     OGLE_GetText,
+    OGLE_ReplaceTextFunc,  OGLE_GetLineHeight,    OGLE_MeasureString,    OGLE_FitStringFwd, OGLE_FitStringRev,
+    OGLE_DrawString,       OGLE_DrawSelection,    OGLE_WordBreak};
 
 // [SECTION] the text field
 

@@ -178,9 +178,10 @@ void draw_selection_box(OGLE_Rec* rec, float l, float b, float r, float t)
     rec->cbs.DrawSelection(rec, box);
 }
 
+// The selection is held within the text: its owner may have shortened it.
 void draw_selection(OGLE_Rec* rec, const Text& t, const Box& L, float h, int first, int last)
 {
-    int s = rec->sel_start, e = rec->sel_end;
+    int s = std::min(rec->sel_start, t.len), e = std::min(rec->sel_end, t.len);
     for (int i = first; i < last; i++) {
         int ls = line_start(rec, i, t.len), le = line_start(rec, i + 1, t.len);
         if (le <= s) continue;
@@ -203,7 +204,7 @@ void draw_selection(OGLE_Rec* rec, const Text& t, const Box& L, float h, int fir
 
 void draw_caret(OGLE_Rec* rec, const Text& t, const Box& L, float h, int first, int last)
 {
-    int s = rec->sel_start;
+    int s = std::min(std::max(rec->sel_start, 0), t.len);
     for (int i = first; i < last; i++) {
         int ls = line_start(rec, i, t.len), le = line_start(rec, i + 1, t.len);
         if (s < ls) break;

@@ -51,6 +51,41 @@ float char_middle(float x0, const std::string& text, size_t i)
 
 }  // namespace
 
+// The field's measuring callbacks over the interface font's width table.
+TEST(TextFieldCallbacks, FitMeasureAndWordBreak)
+{
+    const std::string t = "Wil l";
+    const char* b = t.data();
+    const float w = OGL_char_adv['W'], i = OGL_char_adv['i'], l = OGL_char_adv['l'];
+    ASSERT_GT(i, 0);
+    EXPECT_EQ(OGLE_cbs.MeasureString(nullptr, b, b + 3), w + i + l);
+    EXPECT_EQ(OGLE_cbs.MeasureString(nullptr, "\x01", "\x01" + 1), 0);  // no glyph: no width
+    struct Case {
+        float width;
+        int fwd, rev;
+    } cases[] = {
+        {0, 0, 1},            // nothing fits forward; backwards the last one always counts
+        {-3, 0, 1},
+        {1, 1, 1},            // the character that crosses the width is counted
+        {w, 1, -1},           // reaching it exactly counts too
+        {w + 0.5f, 2, -1},
+        {1000, 5, 5},         // all taken
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(OGLE_cbs.FitStringFwd(nullptr, b, b + t.size(), c.width), c.fwd) << c.width;
+        if (c.rev >= 0) {
+            EXPECT_EQ(OGLE_cbs.FitStringRev(nullptr, b, b + t.size(), c.width), c.rev) << c.width;
+        }
+    }
+    EXPECT_EQ(OGLE_cbs.FitStringFwd(nullptr, b, b, 50), 0);
+    EXPECT_EQ(OGLE_cbs.FitStringRev(nullptr, b, b, 50), 0);
+    const std::string words = "  ab\tcd";
+    EXPECT_EQ(OGLE_cbs.WordBreak(nullptr, words.data(), words.data() + words.size()), words.data() + 4);
+    EXPECT_EQ(OGLE_cbs.WordBreak(nullptr, words.data() + 4, words.data() + words.size()),
+              words.data() + words.size());
+    EXPECT_EQ(OGLE_cbs.GetLineHeight(nullptr), 11.0f);
+}
+
 TEST_F(TextField, TabSelectsAllAndTheFirstKeyReplacesIt)
 {
     std::string a = "proxy.example", b = "8080";

@@ -482,6 +482,17 @@ TEST(OgleEditing, BrokenCallbacksCannotHangOrOverrun)
     OGLE_Key(ed.r, 'x', 0);
     EXPECT_EQ(ed.f.text, "abc defx");
     OGLE_Draw(ed.r, 1);
+
+    // The owner shortens the text behind the engine's back: drawing stays
+    // within what is left.
+    Ed cut("abcdef");
+    cut.select(2, 6, 1);
+    cut.f.text = "ab";
+    OGLE_Draw(cut.r, 1);
+    EXPECT_EQ(boxes(cut.f), "");
+    cut.select(5, 5, 1);
+    OGLE_Draw(cut.r, 1);
+    EXPECT_EQ(boxes(cut.f), "[20,10,20,20]");
 }
 
 namespace {
