@@ -7,7 +7,9 @@
 #include "bk_alert.h"
 #include "bk_event.h"
 #include "bk_globals.h"
-#include "bk_widget_calls.h"
+#include "butn.h"
+#include "butn_button.h"
+#include "butn_frame.h"
 #include "bk_windows.h"
 #include "oglp.h"
 
@@ -31,20 +33,20 @@ static bool draw_pass(const std::string lines[4], int type, const std::string& l
 {
     const float W = mnw.nominal_w;
     OGL_plot_back_col();
-    MACIBM_btn_fillwin(1, 21);
-    MACIBM_btn_subwin(0, 13, -1, 35, -1, -1, &wx, &wy);
+    BTN_fillwin(1, 21);
+    BTN_subwin(0, 13, -1, 35, -1, -1, "", &wx, &wy);
     std::string label = stls[603];
     if (type == t_lang) {
         stls[0] = "Language/";
         label = "Accept";
-        MACIBM_btn_is_int(W / 2 - 25, 180, &mnw._lang, 0, "|English");
-        MACIBM_btn_is_int(W / 2 - 25, 160, &mnw._lang, 1, "|French");
+        BTN_is_int(W / 2 - 25, 180, &mnw._lang, 0, "|English");
+        BTN_is_int(W / 2 - 25, 160, &mnw._lang, 1, "|French");
     } else {
         static const float ys[4] = {205, 165, 125, 85};
         for (int i = 0; i < 4; ++i) OGL_string(43, W / 2, ys[i], lines[i], 0.9f * W, charset_UI_diff_space, 1);
         if (type == t_exit) OGL_string(43, W / 2, 45, location, 0.9f * W, charset_UI_diff_space, 1);
     }
-    const bool clicked = MACIBM_btn_action(W / 2, 18, 0, 0, 1, label) != 0;
+    const bool clicked = BTN_action(W / 2, 18, 0, 0, 1, label, "-") != 0;
     return clicked || return_hit;
 }
 

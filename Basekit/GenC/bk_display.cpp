@@ -11,7 +11,7 @@
 #include "OGL_extensions.h"
 #include "bk_alert.h"
 #include "bk_globals.h"
-#include "bk_widget_calls.h"
+#include "butn_frame.h"
 #include "oglp.h"
 #include "plat_events.h"
 #include "plat_window.h"
@@ -227,14 +227,14 @@ void MACIBM_show_init(const std::string& message, float* fraction)
     if (!plot_init_lights) return;
     const float x0 = mnw.margin_x - mnw.origin_x, y0 = -mnw.origin_y;
     OGL_plot_back_col();
-    MACIBM_btn_frame2(15, x0 + 10, y0 + 31, 320, 200, "");
+    BTN_frame2(15, x0 + 10, y0 + 31, 320, 200, "");
     OGL_string(49, x0 + 22, y0 + 210, MACIBM_web_address, 300, charset_UI_diff_space, 0);
     float f = fraction ? *fraction : float(g_show_init_count++) / 100.0f;
     if (f < 0.02f) f = 0.02f;
     if (f > 1.0f) f = 1.0f;
     const float left = x0 + 8, right = x0 + 1016;
-    MACIBM_btn_frame1(4, (left + right) / 2, y0 + 15, right - left, 0);
-    MACIBM_btn_frame1(5, left + f * 1008 / 2, y0 + 15, f * 1008, 0);
+    BTN_frame1(4, (left + right) / 2, y0 + 15, right - left, 0);
+    BTN_frame1(5, left + f * 1008 / 2, y0 + 15, f * 1008, 0);
     OGL_string(61, x0 + 22, y0 + 60, message, 300, charset_UI_diff_space, 0);
     OGL_sbuff();
 }

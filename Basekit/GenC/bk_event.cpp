@@ -3,13 +3,16 @@
 
 #include <algorithm>
 
+#include "bk_alert.h"
 #include "bk_globals.h"
 #include "bk_thread.h"
-#include "bk_widget_calls.h"
+#include "butn_focus.h"
+#include "butn_frame.h"
 #include "bk_windows.h"
 #include "keys.h"
 #include "oglp.h"
 #include "plat_events.h"
+#include "tman.h"
 #include "ztim.h"
 
 // [SECTION] state
@@ -84,6 +87,32 @@ static void pump_events()
     }
 }
 
+// Each kind of texture that failed to load is told once, then muted until
+// the texture manager resets it.
+static void report_texture_failures()
+{
+    static const char* const line3 = "Please see the log.txt file for a detailed list of missing files.";
+    if (mnw.current_window == 0 && tman.has_scene_load_fail()) {
+        MACIBM_ALERT(0, "Some scenery textures could not be loaded.",
+                     "This may be an installation problem or you may have a damaged add-on scenery package.", line3,
+                     "", t_alert);
+        tman.mute_scene_load_fail();
+    }
+    if (mnw.current_window == 0 && tman.has_plane_load_fail()) {
+        MACIBM_ALERT(0, "Some textures for the aircraft you selected could not be loaded.",
+                     "This may be an installation problem or you may have a damaged add-on aircraft package.", line3,
+                     "", t_alert);
+        tman.mute_plane_load_fail();
+    }
+    if (mnw.current_window == 0 && tman.has_instl_load_fail()) {
+        MACIBM_ALERT(0, "Some textures could not be loaded.",
+                     "This may be an installation problem.  Run the installer/updater again to get these missing "
+                     "textures.",
+                     line3, "", t_alert);
+        tman.mute_instl_load_fail();
+    }
+}
+
 // With a menu open, sliding along the bar opens the menu under the mouse.
 static void menu_bar_hover()
 {
@@ -116,13 +145,16 @@ void MACIBM_event_proc()
     MACIBM_load_mxy(mnw.main_window, h, v);
     ztim_class::profile_chart("event", 0);
     ztim_class::profile_chart("netlist", 0);
-    if (mnw.current_window == 0 && THREAD_is_inited()) THREAD_check_exception(1);
+    if (mnw.current_window == 0) {
+        if (THREAD_is_inited()) THREAD_check_exception(1);
+        report_texture_failures();
+    }
     ztim.ztim_update();
     keys.run_repeat_keys();
     mnw.cursor_kind = 0;
     menu_bar_hover();
     ztim_class::profile_chart("menu", 0);
-    MACIBM_btn_begin_focus_ring();
+    BTN_begin_focus_ring();
     if (!mnw.dialog && g_app_update) g_app_update();
     mouse_help_per_wind(mnw.current_window);
     standard_gui();
@@ -146,7 +178,7 @@ static void draw_tooltip(const std::string& text)
     const float h = float(std::min(300, std::max(60, int(text.size() / 50) * 10 + 20)));
     const float x = clamp_low_wins(mnw.mouse_x - 400 - 15, 10 - mnw.origin_x, mnw.window_w - 10 - mnw.origin_x - 400);
     const float y = clamp_low_wins(mnw.mouse_y + 15, 10 - mnw.origin_y, mnw.window_h - 20 - mnw.origin_y - h);
-    MACIBM_btn_frame2(14, x - 10, y - 10, 420, h + 20, "");
+    BTN_frame2(14, x - 10, y - 10, 420, h + 20, "");
     OGL_string(47, x + 3, y + h - 10, text, 394, charset_UI_diff_space, 0);
 }
 

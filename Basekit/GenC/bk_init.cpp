@@ -27,6 +27,7 @@
 #include "oglp.h"
 #include "plat_folders.h"
 #include "plat_time.h"
+#include "tman.h"
 
 // [SECTION] state
 static MACIBM_artwork_step g_artwork_step = nullptr;
@@ -188,6 +189,8 @@ void MACIBM_init(int argc, const char* const* argv)
     THREAD_set_gl_hooks(hooks);
     THREAD_make_workers();
     jer.flush();
+    tman_set_show_init(MACIBM_show_init);
+    tman_register_blank();
     if (g_artwork_step) g_artwork_step();
     MACIBM_clear_menus(1);
     MACIBM_startwind(-1);

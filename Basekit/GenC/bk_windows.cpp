@@ -5,7 +5,8 @@
 
 #include "bk_event.h"
 #include "bk_globals.h"
-#include "bk_widget_calls.h"
+#include "butn.h"
+#include "butn_frame.h"
 #include "butn_focus.h"
 #include "oglp.h"
 #include "plat_events.h"
@@ -120,7 +121,7 @@ static bool click_close_box(int from_key)
     const bool in_y = H - 20 <= mnw.mouse_y && mnw.mouse_y <= H;
     const bool in_box = in_y && ((0 <= mnw.mouse_x && mnw.mouse_x <= 25) || (W - 25 <= mnw.mouse_x && mnw.mouse_x <= W));
     if (!from_key && !in_box) return false;
-    MACIBM_btn_zap_boxes(1);
+    BTN_zap_boxes(1);
     OGL_sbuff();
     return_hit = 0;
     MACIBM_startwind(0);
@@ -162,7 +163,7 @@ static int menu_charset(bool korean) { return korean ? charset_UI_menus_KOR : ch
 
 static void draw_menu_bar()
 {
-    MACIBM_btn_frame1(0, mnw.window_w * 0.5f, mnw.window_h - 9.0f, float(mnw.window_w), 0);
+    BTN_frame1(0, mnw.window_w * 0.5f, mnw.window_h - 9.0f, float(mnw.window_w), 0);
     for (const menu_struct& mu : menu)
         if (!mu.title.empty() && mu.parent == -1)
             OGL_string(38, mu.l + 10.0f, mu.b + 6.0f, mu.title, 9999, menu_charset(mnw._lang == 6), 0);
@@ -220,7 +221,7 @@ void standard_gui()
     if (open != 1519) draw_menu_bar();
     panel_bounds(mu.items);
     const int hover = hovered_item(mu.items);
-    MACIBM_btn_frame2(17, m_x1, m_y1, m_x2 - m_x1, m_y2 - m_y1, "");
+    BTN_frame2(17, m_x1, m_y1, m_x2 - m_x1, m_y2 - m_y1, "");
     if (mu.parent == -1 && open != 1519) OGL_fillrect(36, 0.25f, mu.l, mu.b, float(mu.r - mu.l), float(mu.t - mu.b));
     if (hover >= 0) {
         const item_struct& it = mu.items[size_t(hover)];
@@ -228,7 +229,7 @@ void standard_gui()
     }
     draw_items(mu.items, open == 1519);
     for (const menu_struct& sub : menu)
-        if (sub.parent == open && &sub != &mu) MACIBM_btn_util_element(sub.r - 8.0f, sub.b + 6.0f, 167, 187, 9, 9, 0);
+        if (sub.parent == open && &sub != &mu) BTN_util_element(sub.r - 8.0f, sub.b + 6.0f, 167, 187, 9, 9, 0);
 }
 
 // [SECTION] modifier queries

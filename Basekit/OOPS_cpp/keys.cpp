@@ -4,12 +4,15 @@
 #include <cctype>
 
 #include "bk_globals.h"
-#include "bk_widget_calls.h"
+#include "butn_focus.h"
 #include "bk_windows.h"
 #include "cmnd.h"
 #include "plat_events.h"
 
 keys_class keys;
+static keys_focus_fn g_focus = BTN_dispatch_to_focus;  // the focused field, or a test stand-in
+
+void keys_set_focus_dispatch(keys_focus_fn fn) { g_focus = fn ? fn : BTN_dispatch_to_focus; }
 
 // [SECTION] tables
 struct key_name_row {
@@ -213,7 +216,7 @@ void keys_class::handle_key_raw(long kind, long message, long modifiers)
     const int ch = typing_off ? 0 : int(message & 0xFF);
     const int key = key_value_of(int((message >> 8) & 0xFF));
     if (flags == 0 && ch == 0 && key == 0) return;
-    if (MACIBM_btn_dispatch_to_focus(ch, key, flags)) return;
+    if (g_focus(ch, key, flags)) return;
     if (!(flags & tova_UpFlag)) {
         if (key == TOVA_VK_RETURN || key == TOVA_VK_ENTER) return_hit = 1;
         if (key == TOVA_VK_ESCAPE) escape_hit = 1;

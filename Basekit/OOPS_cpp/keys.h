@@ -5,7 +5,7 @@
 // the commands bound to keys. It also converts key values and flags to and
 // from their display and code names.
 // Owns: the global keys (bindings, last key). Depends on: plat_events (the
-// user's layout), the widget focus (through the shell's widget calls), the
+// user's layout), the widgets' focus ring (BTN_dispatch_to_focus), the
 // windows module (Return closes), the command table cmnd, mnw.
 // Does not: read or write a bindings file.
 // Threads: main thread only.
@@ -82,3 +82,9 @@ public:
 };
 
 extern keys_class keys;
+
+// Test seam: a stand-in for the focused field that sees every key offered
+// to it (character, key value, flags) and answers whether it took it; null
+// restores the widgets' focus ring.
+typedef int (*keys_focus_fn)(int character, int key, int flags);
+void keys_set_focus_dispatch(keys_focus_fn fn);

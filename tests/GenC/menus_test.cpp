@@ -10,6 +10,7 @@
 #include "UTL_cmdline.h"
 #include "bk_globals.h"
 #include "bk_menus.h"
+#include "butn_button.h"
 #include "shell_fixture.h"
 #include "test_support.h"
 
@@ -235,28 +236,39 @@ TEST_F(MenuClicks, TitlesOpenAndCloseItemsPickSeparatorsPassTheClickOn)
     EXPECT_EQ(g_picked.size(), 1u);
 }
 
-TEST_F(MenuClicks, PopUpMenuHandsItsPickBackToTheList)
+namespace {
+
+int g_platform = 0;  // the pop-up list's value
+int g_took = 0;      // frames in which the list took a pick
+
+void platform_list()
 {
-    // What the pop-up list sets up when its button is pressed.
-    const int code = int(300 * 1024 + 200);
+    if (BTN_textlist(400, 300, &g_platform, "Mac-Windows-Linux", "Platform")) ++g_took;
+}
+
+}  // namespace
+
+TEST_F(MenuClicks, PopUpListOpensAsMenu1519AndItsPickIsHandedBack)
+{
+    g_platform = 0;
+    g_took = 0;
+    MACIBM_set_app_update(platform_list);
     PLAT_inject_mouse_move(ShellFixture::px(500), ShellFixture::py(100));  // away from the bar
     frame();
-    active_popup_code = code;
-    mnw.open_menu = 1519;
-    for (int i = 0; i < 5; ++i) MACIBM_append_menu(1519, i, 0, "Item " + std::to_string(i), 1);
-    for (int i = 0; i < 5; ++i) {
-        menu[1519].items[size_t(i)].l = 200;
-        menu[1519].items[size_t(i)].r = 260;
-        menu[1519].items[size_t(i)].t = int16_t(300 - 12 * i);
-        menu[1519].items[size_t(i)].b = int16_t(288 - 12 * i);
-    }
-    frame();  // drawn as a pop-up (no menu bar)
-    EXPECT_EQ(mnw.open_menu, 1519);
-    click(230, 300 - 12 * 3 - 6);
+    click(400, 302);  // the list's box
     frame();
-    EXPECT_EQ(popup_menu_select, 3);
-    EXPECT_EQ(select_popup_code, code);
+    frame();
+    ASSERT_EQ(mnw.open_menu, 1519);
+    ASSERT_EQ(menu[1519].items.size(), 3u);
+    EXPECT_EQ(active_popup_code, 300 * 1024 + 400);
+    const item_struct& linux_row = menu[1519].items[2];
+    click((linux_row.l + linux_row.r) / 2.0f, linux_row.b + 3.0f);
+    frame();
+    EXPECT_EQ(g_platform, 2);
+    EXPECT_EQ(g_took, 1);
+    EXPECT_EQ(popup_menu_select, 2);
+    EXPECT_EQ(select_popup_code, 0) << "the list took the pick in the same frame";
     EXPECT_EQ(active_popup_code, 0);
     EXPECT_EQ(mnw.open_menu, -1);
-    EXPECT_TRUE(g_picked.empty());
+    EXPECT_TRUE(g_picked.empty()) << "pop-up picks never reach the menu handler";
 }

@@ -1,16 +1,20 @@
 // shell_fixture: the shell on a real GL context (hidden window, offscreen
-// driver) with input pushed through the platform's event seam: the window
+// driver, one per suite) with the embedded artwork registered as start-up
+// does it, input pushed through the platform's event seam, the window
 // record as start-up leaves it, the empty menu table, a fake clock, and
-// helpers that click and type at layout positions of the current window.
+// helpers that click at layout positions of the current window.
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "../OGL/gl_test_context.h"
 #include "bk_alert.h"
 #include "bk_event.h"
 #include "bk_menus.h"
 #include "bk_windows.h"
+#include "ins_art.h"
 #include "keys.h"
 #include "plat_events.h"
 #include "test_support.h"
@@ -19,9 +23,24 @@
 namespace shell_test {
 
 struct ShellFixture : ::testing::Test {
+    static void SetUpTestSuite()
+    {
+        gl_.reset(new gl_test::Context(1024, 768));
+        if (!gl_->ok()) return;
+        const uintptr_t p = reinterpret_cast<uintptr_t>(scratch_array_storage);
+        scratch_array = scratch_array_storage + ((16 - p % 16) % 16);
+        recall_ins_texes();
+        ins_art_read_colours();
+    }
+    static void TearDownTestSuite() { gl_.reset(); }
+
     void SetUp() override
     {
-        ASSERT_TRUE(gl.ok()) << gl.error();
+        ASSERT_TRUE(gl_->ok()) << gl_->error();
+        mnw.current_window = 0;
+        mnw.window_w = 1024;
+        mnw.window_h = 768;
+        OGL_pix_specs(0);
         ztim_class::reset_for_tests();
         PLAT_events_reset();
         MACIBM_event_reset_for_tests();
@@ -62,11 +81,12 @@ struct ShellFixture : ::testing::Test {
         MACIBM_event_proc();
     }
 
-    gl_test::Context gl{1024, 768};
     sky_test::LogCapture log;
+    static std::unique_ptr<gl_test::Context> gl_;
     static sky_test::FakeClock clock;
 };
 
+inline std::unique_ptr<gl_test::Context> ShellFixture::gl_;
 inline sky_test::FakeClock ShellFixture::clock;
 
 }  // namespace shell_test

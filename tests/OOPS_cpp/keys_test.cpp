@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "bk_globals.h"
-#include "bk_widget_calls.h"
 #include "keys.h"
 #include "plat_events.h"
 #include "plat_window.h"
@@ -83,7 +82,7 @@ struct Keys : ::testing::Test {
     {
         ASSERT_EQ(PLAT_video_init(), 0);
         PLAT_events_reset();
-        MACIBM_set_focus_dispatch(focused_field);
+        keys_set_focus_dispatch(focused_field);
         keys = keys_class();
         mnw.current_window = 0;
         mnw.keys_off = 0;
@@ -91,7 +90,7 @@ struct Keys : ::testing::Test {
     }
     void TearDown() override
     {
-        MACIBM_set_focus_dispatch(nullptr);
+        keys_set_focus_dispatch(nullptr);
         PLAT_set_layout(nullptr);
         PLAT_events_reset();
         PLAT_video_quit();

@@ -18,6 +18,7 @@
 #include "bk_globals.h"
 #include "bk_init.h"
 #include "bk_thread.h"
+#include "ins_art.h"
 #include "plat_events.h"
 #include "plat_window.h"
 #include "ztim.h"
@@ -92,8 +93,15 @@ static void run_shared()
                 PLAT_gl_current_context() == mnw.main_context);
 }
 
+static void register_artwork()
+{
+    recall_ins_texes();
+    ins_art_read_colours();
+}
+
 int main(int argc, char** argv)
 {
+    MACIBM_set_artwork_step(register_artwork);
     MACIBM_init(argc, argv);
     stls[603] = "OK";
     const std::string scenario = cmdline.get_option("--scenario");
