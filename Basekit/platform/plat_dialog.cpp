@@ -91,7 +91,8 @@ plat_choice PLAT_choose_path(const plat_choose_request& request, std::string& ou
     if (!run.overflow && !path.empty() && path.back() == '\n') path.pop_back();
     if (request.mode == plat_choose_folder && path.size() > 1 && path.back() == '/') path.pop_back();
     if (run.overflow || path.size() > request.max_length) return plat_answer_too_long;
-    if (path.empty() || path[0] != '/') return plat_answer_bad;
+    // A NUL would silently cut the path handed on as a C string.
+    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos) return plat_answer_bad;
     out = path;
     return plat_chosen;
 }

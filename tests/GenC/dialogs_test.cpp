@@ -121,6 +121,7 @@ TEST(FolderChooser, ZenityAnswersAreTakenWholeAndCheckedForLength)
         {"chooser error", start + "\n", 5, 0, "untouched", "failed or gave no absolute path"},
         {"relative answer", "home/x\n", 0, 0, "untouched", "failed or gave no absolute path"},
         {"empty answer", "\n", 0, 0, "untouched", "failed or gave no absolute path"},
+        {"NUL inside", std::string("/srv/a\0/b\n", 10), 0, 0, "untouched", "failed or gave no absolute path"},
     };
     for (const auto& c : cases) {
         fakes.answer(c.answer, c.status);
