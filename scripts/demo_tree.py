@@ -60,7 +60,7 @@ def text(seed, lines):
 
 def binary(seed, size):
     rnd = random.Random(seed)
-    return bytes(rnd.getrandbits(8) for _ in range(size))
+    return rnd.randbytes(size)
 
 
 def windows_exe(size):
