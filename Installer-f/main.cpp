@@ -1,12 +1,28 @@
-// main: the installer's entry point. Until the installer screen exists the
-// program starts the shell (log, window, GL, workers, artwork), runs frames
-// of an empty screen until the user closes the window, and shuts down.
+// main: the installer's entry point. Starts the shell (log, window, GL,
+// workers, artwork), logs the standard folders, sets the default
+// destination and the installer's start values, reads the installer
+// preferences, takes "-path FOLDER" or asks for the folder when the
+// preferences say so, then runs one frame after another until the user
+// leaves, and shuts down (writing the preferences).
+#include <unistd.h>
+
+#include <string>
+
 #include "bk_event.h"
 #include "bk_finishup.h"
 #include "bk_globals.h"
 #include "bk_init.h"
 #include "ins_art.h"
-#include "oglp.h"
+#include "ins_choose.h"
+#include "ins_directory.h"
+#include "ins_drive.h"
+#include "ins_globals.h"
+#include "ins_screen.h"
+#include "ins_start.h"
+#include "ins_web.h"
+#include "ins_windows.h"
+#include "http.h"
+#include "pref.h"
 
 // The embedded artwork as textures, and the interface colours taken from
 // the interface sheet it leaves in the scratch image.
@@ -16,15 +32,56 @@ static void register_artwork()
     ins_art_read_colours();
 }
 
-static void empty_screen() { OGL_plot_back_col(); }
+static void write_preferences() { pref.IO_set(pref_set_installer, 1); }
+
+// The folder the program was started in, ending in '/' (start-up moves
+// the working directory to the program's folder).
+static std::string start_folder()
+{
+    char buf[4096];
+    if (!getcwd(buf, sizeof(buf))) return "/";
+    std::string s = buf;
+    if (s.empty() || s.back() != '/') s += '/';
+    return s;
+}
+
+// The stored destination comes from a file: only an absolute folder is
+// taken, and it ends in '/'.
+static void check_stored_destination(const std::string& fallback)
+{
+    if (dest_dir_path.empty() || dest_dir_path[0] != '/' || dest_dir_path.size() > dest_path_limit) {
+        if (dest_dir_path != fallback) jer << "Stored destination refused: " << dest_dir_path.substr(0, 200) << "\n";
+        dest_dir_path = fallback;
+    } else if (dest_dir_path.back() != '/') {
+        dest_dir_path += '/';
+    }
+}
 
 int main(int argc, char** argv)
 {
+    const std::string started_in = start_folder();
     MACIBM_set_artwork_step(register_artwork);
     MACIBM_init(argc, argv);
-    stls[603] = "OK";
-    MACIBM_set_app_update(empty_screen);
+    MACIBM_finishup_steps steps = MACIBM_get_finishup_steps();
+    steps.write_preferences = write_preferences;
+    MACIBM_set_finishup_steps(steps);
+    INS_log_standard_folders();
+    INS_set_default_paths();
+    INS_set_start_values();
+    WEB_take_command_line();
+    pref.dest_dir_path = &dest_dir_path;
+    const std::string default_dest = dest_dir_path;
+    pref.IO_set(pref_set_installer, 0);
+    check_stored_destination(default_dest);
+    INS_take_proxy_port();
+    if (!INS_take_path_argument(argc, argv, started_in) && stg.always_ask_dir) pick_dest_path();
+    jer << "Destination: " << dest_dir_path << "\n";
+
+    DIR_set_progress_draw(INS_draw_reading_panel);
+    CHO_set_question(INS_question_window);
+    INS_drive_start();
+    MACIBM_set_app_update(APP_update);
     while (!app_done) MACIBM_event_proc();
     MACIBM_finishup(1);
-    return 0;
+    return INS_drive_result();
 }

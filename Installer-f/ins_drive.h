@@ -1,0 +1,41 @@
+// ins_drive: plays a script of user input into the running installer, for
+// the end-to-end tests and the headless demo: it waits for what a user
+// would wait for (a status line, a window), then clicks and presses keys
+// through the platform's input queue, exactly as a user's mouse and
+// keyboard arrive, and can save a picture of the window. The script is a
+// text file named with "--drive=FILE", one step a line:
+//   wait_status TEXT   wait until the status line begins with TEXT
+//   wait_window N      wait until window N is current
+//   wait_seconds S     let S seconds pass
+//   click X Y          press and release the mouse at layout point (X, Y)
+//   key return         press and release Return
+//   shot PATH          save the window as a PNG picture
+// A wait longer than 120 s (or "--drive_timeout=S") ends the run, logged,
+// with exit status 3. Lines that are empty or begin with '#' are skipped.
+// Owns: the script and its position. Depends on: the command line, the
+// platform input queue, mnw, the log jer, GL (pictures), the PNG writer.
+// Threads: main thread only, inside frames.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One step of a script.
+struct drive_step {
+    std::string verb;
+    std::string text;  // the rest of the line
+};
+
+// Parses a script; unknown verbs are kept and refused when played.
+std::vector<drive_step> INS_drive_parse(const std::string& script);
+
+// Reads the script named on the command line, if any.
+void INS_drive_start();
+
+// One frame of the script: called by the main screen and the modal windows
+// once per pass. status is the main screen's current status line.
+void INS_drive_frame();
+void INS_drive_status_line(const std::string& status);
+
+// 0, or 3 when the script failed (the run then ends).
+int INS_drive_result();

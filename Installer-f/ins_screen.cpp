@@ -1,0 +1,460 @@
+// ins_screen: the installer's main screen: texts and figures (SCR_), and
+// the frame step APP_update.
+#include "ins_screen.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "UTL_convert.h"
+#include "bk_alert.h"
+#include "bk_globals.h"
+#include "bk_string.h"
+#include "butn_button.h"
+#include "butn_frame.h"
+#include "http.h"
+#include "ins_choose.h"
+#include "ins_directory.h"
+#include "ins_drive.h"
+#include "ins_dirs.h"
+#include "ins_globals.h"
+#include "ins_serverlist.h"
+#include "ins_start.h"
+#include "ins_transfer.h"
+#include "ins_web.h"
+#include "ins_windows.h"
+#include "io_errors.h"
+#include "io_folders.h"
+#include "io_utils.h"
+#include "oglp.h"
+#include "ztim.h"
+
+// [SECTION] texts
+
+static std::string int_text(int value)
+{
+    char buf[16];
+    int_to_str(value, buf, 1, 0);
+    return buf;
+}
+
+int SCR_download_percent(int has_download, long long received, long long expected)
+{
+    if (!has_download) return 0;
+    if (expected <= 0) return expected == 0 ? 100 : -1;
+    long long p = received * 100 / expected;
+    return int(p < 0 ? 0 : p > 100 ? 100 : p);
+}
+
+scr_line SCR_status_line(const scr_status_in& in)
+{
+    if (in.all_done) return {"INSTALLATION COMPLETE!", scr_col_success};
+    if (in.server_count == -1) return {"Looking for servers... you need internet for this...", scr_col_text};
+    if (in.server_count == 0) return {"I could not find any servers to get Skyrova from!", scr_col_warning};
+    if (in.dir_state == 0) {
+        if (in.dir_percent == -1)
+            return {"I am checking the net for the latest version of Skyrova right now, and I am connecting to the "
+                    "server...",
+                    scr_col_text};
+        return {"I am checking the net for the latest version of Skyrova right now, and I am " +
+                    int_text(in.dir_percent) + "% done checking.",
+                scr_col_text};
+    }
+    if (in.dir_state == 1)
+        return {"I have downloaded the directory of files I need, and am now trying to read it...", scr_col_text};
+    if (in.dir_state == 2)
+        return {"I can not find a version of Skyrova on the net! Grab a new installer from " + in.site_name +
+                    ", or check net service!",
+                scr_col_warning};
+    if (in.phase == 1) return {"OK I am installing this now...", scr_col_text};
+    if (!in.is_a_sim)
+        return {"To make the download a LOT faster, if you have an earlier version of Skyrova 9 on your hard "
+                "drive, choose that with the DESTINATION button below, and I will UPDATE THAT FOLDER!",
+                scr_col_text};
+    return {"You have selected an earlier version of Skyrova in the DESTINATION field below, so I will update "
+            "that installation  by just grabbing new updated files!",
+            scr_col_text};
+}
+
+scr_panel SCR_panel_choosing(int dir_state, float disk_req_kb, float free_kb, const std::string& install_name,
+                             int* space_ok)
+{
+    scr_panel p;
+    if (dir_state == 0) {
+        p.l[0].text = "I am figuring out what the latest version of Skyrova is right now...";
+        p.l[1].text = "This may take a moment as I download the latest list of Skyrova files...";
+        return p;
+    }
+    if (disk_req_kb == 0) {
+        p.l[0].text = "Your copy of Skyrova is already the latest version.";
+        p.l[1].text = "(Remember, the BETA installer only checks for the latest BETA version, and the FULL installer "
+                      "checks only for the latest FULL version of Skyrova).";
+        p.l[2].text = "This is a full installer.";
+        return p;
+    }
+    p.l[0].text = "You are about to install " + INS_size_text(disk_req_kb) + " of files to get " + install_name + ".";
+    if (disk_req_kb > 0 && free_kb > 0) {
+        p.l[1].text = "You have " + INS_size_text(free_kb) + " of drive space available for the selected directory.";
+        if (disk_req_kb < free_kb) {
+            *space_ok = 1;
+            p.l[2] = {"You may install at will.", scr_col_success};
+        } else {
+            *space_ok = 0;
+            p.l[2] = {"You don't have enough disk space to install this!", scr_col_warning};
+        }
+    }
+    return p;
+}
+
+std::string SCR_time_text(int s)
+{
+    if (s < 120) return int_text(s) + " seconds";
+    if (s < 7200) return int_text(s / 60) + " minutes";
+    return int_text(s / 3600) + " hours";
+}
+
+// The time-left line; with nothing received yet there is no estimate.
+static std::string time_left_line(const scr_progress_in& in)
+{
+    float elapsed = std::max(1.0f, in.elapsed);
+    float rate = in.got_kb / elapsed;
+    std::string tail = " kilobytes/second with " + int_text(in.streams) + " simultaneous download streams.";
+    if (!(rate > 0)) return "Estimating the time left in the install, downloading at 0" + tail;
+    float left = std::max(0.0f, in.down_req_kb - in.got_kb);
+    double s = std::floor(double(left) / double(rate));
+    int secs = s > 2e9 ? 2000000000 : int(s);
+    return "About " + SCR_time_text(secs) + " left in the install, downloading at " + int_text(int(rate)) + tail;
+}
+
+scr_panel SCR_panel_installing(const scr_progress_in& in)
+{
+    scr_panel p;
+    const std::string& name = in.file_name;
+    switch (in.file_action) {
+    case 0: p.l[0].text = "Deleting " + name + " because that file is no longer needed!"; break;
+    case 1:
+        p.l[0].text = "Downloading and installing " + name + ", currently " +
+                      int_text(int(std::min(1.0f, std::max(0.0f, in.file_fraction)) * 100)) +
+                      "% done with that file.";
+        break;
+    case 2:
+        p.l[0].text = "duplicate filename through file " + name +
+                      ", but not installing it because you already have this file.";
+        break;
+    default:
+        p.l[0].text = "Browsing through file " + name + ", but not installing it because you don't need this file.";
+    }
+    std::string pct;
+    flt_to_str(in.fraction_done * 100, &pct, 3, 1, 0);
+    p.l[1].text = pct + "% done with the internet install, having installed " + INS_size_text(in.kb_done_expanded) +
+                  " of " + INS_size_text(in.disk_req_kb) + " for the internet install.";
+    if (in.fraction_done > 0.01f) p.l[2].text = time_left_line(in);
+    return p;
+}
+
+scr_panel SCR_panel_finished(int install_error)
+{
+    scr_panel p;
+    if (install_error) {
+        p.l[0] = {"The installation was not completed because an error occurred.", scr_col_error};
+        p.l[1] = {"Skyrova is not fully installed or updated and may not run correctly.", scr_col_error};
+        p.l[2] = {"Please try a different server, hard drive, or directory, or contact Customer Support for help with "
+                  "this problem.",
+                  scr_col_error};
+    } else {
+        p.l[0].text = "INSTALLATION COMPLETE!";
+    }
+    return p;
+}
+
+scr_panel SCR_panel_server_fail(const std::string& file_path)
+{
+    scr_panel p;
+    p.l[0] = {"I can NOT download the file '" + file_path + "'!", scr_col_error};
+    p.l[1] = {"Your internet connection may not be working, or the server could be undergoing maintainance or an "
+              "upgrade right now.",
+              scr_col_error};
+    p.l[2] = {"I am trying another server now to see if I can still get you a download...", scr_col_error};
+    return p;
+}
+
+// [SECTION] progress
+
+float SCR_target_fraction(float got_kb, float down_req_kb, float done_expanded_kb, float disk_req_kb)
+{
+    float f;
+    if (down_req_kb > 0)
+        f = got_kb / down_req_kb;
+    else if (disk_req_kb > 0)
+        f = done_expanded_kb / disk_req_kb;
+    else
+        f = 1;
+    if (!(f > 0)) return 0;
+    return f > 1 ? 1 : f;
+}
+
+float SCR_smooth(float current, float target, float period)
+{
+    float k = 5 * period;
+    if (!(k > 0)) k = 0;
+    if (k > 1) k = 1;  // a slow frame moves to the target, never past it
+    float v = (1 - k) * current + k * target;
+    if (!(v > 0)) return 0;
+    return v > 1 ? 1 : v;
+}
+
+// Nearest integer, halves away from zero.
+static float nearest(float v) { return std::round(v); }
+
+const float bar_x1 = 132, bar_x2 = 1016;
+
+scr_bar SCR_bar_layout(float fraction, int installing)
+{
+    scr_bar b;
+    b.trough_x = 2 * nearest((bar_x1 + bar_x2) / 4);
+    b.trough_w = 4 * nearest((bar_x2 - bar_x1) / 4);
+    b.fill_x = 0;
+    b.fill_w = 0;
+    if (installing && fraction > 0.02f) {
+        float e = std::trunc((bar_x2 - bar_x1) * fraction + bar_x1);
+        b.fill_x = 2 * nearest((bar_x1 + e) / 4);
+        b.fill_w = 4 * nearest((e - bar_x1) / 4);
+    }
+    return b;
+}
+
+// [SECTION] frame step
+
+// What the frame step keeps between frames.
+struct screen_state {
+    int globe_frame = 8;
+    int disk_space_avail = 1;
+    float tot_availabl = -1;
+    float tot_down_req = 0;
+    float tot_disk_req = 0;
+    float totl_inst_rat = 0;
+    std::string last_status;  // the status line last logged
+};
+static screen_state scr;
+
+void SCR_reset_for_tests() { scr = screen_state(); }
+
+// The stream reset at the moments the screen starts or stops a transfer;
+// a new start also clears "INSTALLATION COMPLETE!".
+static void restart_streams(int clear_complete)
+{
+    reset_streams();
+    if (clear_complete) next.all_done = 0;
+}
+
+static void draw_background()
+{
+    OGL_2dquad(390, scr_col_back, 1, 0, 0, 0, 0, 0, 768, 0, 0.75f, 1024, 768, 1, 0.75f, 1024, 0, 1, 0, 1, 5);
+}
+
+// Server list (slot 0) and directory archive (slot 1).
+static void poll_downloads()
+{
+    if (stg.server_count == -1) {
+        std::string list = temp_path + "serverlist.txt";
+        if (http.net_check(0, web.host, web.serverlist_page, list) == 1) {
+            if (SRV_read_list(list))
+                jer << "Server list read: " << install_name << ", " << stg.server_count << " servers.\n";
+        }
+    }
+    if (stg.dir_state == 0 && stg.server_count > 0 && stg.server_index < stg.server_count) {
+        std::string zip = temp_path + dir_archive_name;
+        int r = http.net_check(1, server_name[stg.server_index], server_path[stg.server_index] + dir_archive_name, zip);
+        if (r == 2) {
+            jer << "Directory download from " << server_name[stg.server_index] << " failed; picking a server again.\n";
+            SRV_repick_after_dir_failure();
+        } else if (r == 1) {
+            int code = DIR_unpack_archive(zip, temp_path);
+            if (code == 0) {
+                stg.dir_state = 1;
+                jer << "Directory downloaded from " << server_name[stg.server_index] << ".\n";
+            } else {
+                MACIBM_ALERT(0, "DIR-scan: The installer cannot extract a file.", "Error: " + error_str(code),
+                             "Compressed File/" + zip, "Destination Path/" + temp_path, t_alert);
+            }
+            delete_file(zip);
+        }
+    }
+}
+
+// Status line for this frame.
+static scr_line status_line()
+{
+    scr_status_in in;
+    in.all_done = next.all_done;
+    in.server_count = stg.server_count;
+    in.dir_state = stg.dir_state;
+    in.phase = stg.phase;
+    down_class* d = http.slots[1];
+    in.dir_percent = d ? SCR_download_percent(1, d->received, d->content_length) : 0;
+    in.is_a_sim = stg.dir_state == 3 && stg.phase == 0 ? path_is_to_a_sim() : 0;
+    in.site_name = web.site_name;
+    return SCR_status_line(in);
+}
+
+// The free space of the destination's volume, kilobytes; -1 when unknown.
+static float free_kilobytes()
+{
+    io_file_ref ref;
+    std::string probe = dest_dir_path;
+    // The destination may not exist yet: ask for its nearest existing folder.
+    while (!probe.empty()) {
+        if (FilePathToFSRefAndName(probe.c_str(), &ref, nullptr) == 0) {
+            uint64_t bytes = 0;
+            if (get_volume_free_bytes(ref, bytes) == 0) return float(double(bytes) * 0.001);
+            return -1;
+        }
+        std::string up;
+        get_path_with_path(up, probe);
+        if (up == probe || up.empty()) break;
+        probe = up;
+    }
+    return -1;
+}
+
+// 10 ms of transfer, then the panel of phase 1.
+static scr_panel installing_panel()
+{
+    uint64_t t0 = ztim_class::microsecs();
+    while (ztim_class::microsecs() < t0 + 10000) {
+        if (stg.phase != 1) continue;
+        int r = grab_files();
+        if (r == 1 || stg.install_error) {
+            stg.phase = 2;
+            restart_streams(0);
+            jer << (stg.install_error ? "Installation stopped by an error.\n" : "Installation complete.\n");
+        }
+    }
+    float got = next.kb_done_zipped + next.kb_in_flight;
+    scr.totl_inst_rat = SCR_smooth(scr.totl_inst_rat,
+                                   SCR_target_fraction(got, scr.tot_down_req, next.kb_done_expanded, scr.tot_disk_req),
+                                   ztim.sim_period);
+    scr_progress_in in;
+    in.file_action = stg.file_action;
+    in.file_name = crnt_file_name;
+    in.file_fraction = stg.file_fraction;
+    in.fraction_done = scr.totl_inst_rat;
+    in.kb_done_expanded = next.kb_done_expanded;
+    in.disk_req_kb = scr.tot_disk_req;
+    in.down_req_kb = scr.tot_down_req;
+    in.got_kb = got;
+    in.elapsed = ztim.elapsed - next.start_time;
+    for (int k = 0; k < xfer_streams; ++k) in.streams += next.active[k] != 0;
+    return SCR_panel_installing(in);
+}
+
+// INSTALL: folders, licence, questions.
+static void install_clicked()
+{
+    jer << "INSTALL clicked: " << dest_dir_path << "\n";
+    restart_streams(1);
+    stg.install_error = 0;
+    make_dirs();
+    if (!handle_EULA()) return;  // no questions after DISAGREE
+    stg.phase = 1;
+    if (!choose_files()) {
+        stg.phase = 0;
+        jer << "Installation cancelled in the question window.\n";
+        return;
+    }
+    restart_streams(1);
+    jer << "Installing " << install_name << " into " << dest_dir_path << "\n";
+}
+
+static void draw_panel(const scr_panel& p)
+{
+    BTN_frame2(20, 135, 32, 880, 40, "");
+    const float ys[3] = {58, 48, 38};
+    for (int i = 0; i < 3; ++i) OGL_string(p.l[i].colour, 144, ys[i], p.l[i].text, 0, charset_UI_diff_space, 0);
+}
+
+// Buttons of the lower row.
+static void bottom_buttons()
+{
+    int path_click = mnw.mouse_down && mnw.mouse_x >= 135 && mnw.mouse_x <= 435 && mnw.mouse_y >= 79 &&
+                     mnw.mouse_y <= 99;
+    if (stg.phase != 1) {
+        if ((interface_sprite(10, 78, sprite_destination, 1, tint_green) || path_click) && pick_dest_path()) {
+            restart_streams(1);
+            stg.install_error = 0;
+            stg.phase = 0;
+            if (stg.dir_state == 3) stg.dir_state = 1;
+            jer << "Destination chosen: " << dest_dir_path << "\n";
+        }
+    }
+    if (stg.phase == 0) {
+        int enabled = scr.disk_space_avail == 1 && stg.dir_state == 3;
+        if (interface_sprite(450, 78, sprite_install, enabled, enabled ? tint_green : tint_red) && enabled)
+            install_clicked();
+    }
+    if (interface_sprite(700, 78, sprite_buy_online, 1, tint_green)) WEB_open_page(web.store_page);
+    if (interface_sprite(960, 78, sprite_exit, 1, tint_green)) {
+        restart_streams(0);
+        stg.phase = 2;
+        app_done = 1;
+        jer << "EXIT clicked.\n";
+    }
+}
+
+void APP_update()
+{
+    draw_background();
+    poll_downloads();
+    BTN_frame1(9, 285, 89, 300, 0);
+    str_one_line(scr_col_path, 142 + mnw.origin_x, 86 + mnw.origin_y, dest_dir_path, charset_UI_diff_space, 0);
+    OGL_string(scr_col_text, 134, 112,
+               "Click on the 'DESTINATION' button below to choose the copy of Skyrova you wish to update, or choose "
+               "the destination you wish to install a new copy of Skyrova to!",
+               0, charset_UI_diff_space, 0);
+    bottom_buttons();
+    if (app_done) return;
+    if (stg.dir_state == 1) {
+        stg.dir_state = read_directory(temp_path + dir_file_name,
+                                       "Scanning directory text file to see if you already have Skyrova installed...");
+        jer << "Directory " << (stg.dir_state == 3 ? "read and compared" : "unreadable") << ": "
+            << stg.kb_to_fetch << " KB to download, " << stg.kb_to_install << " KB to install.\n";
+    }
+    if (stg.phase == 1) {
+        if (ztim.real_once[6] && ++scr.globe_frame > 23) scr.globe_frame = 8;
+    } else {
+        scr.globe_frame = 21;
+    }
+    for (int i = 0; i < stg.server_count; ++i) BTN_is_int(142, 578 - 20 * i, &stg.server_index, i, server_desc[i]);
+    if (BTN_action(50, 750, 0, 0, 0, "preferences", "-")) handle_prefs();
+    interface_sprite(0, 595, sprite_logo, 0, tint_none);
+    interface_icon(29, 608, scr.globe_frame);
+    BTN_frame2(20, 135, 600, 790, 72, install_name != no_install_name ? "NET: " + install_name : "");
+    BTN_frame2(20, 935, 600, 80, 72, "Download");
+    OGL_string(scr_col_text, 954, 635, INS_size_text(stg.kb_to_fetch), 700, charset_UI_diff_space, 0);
+    scr_line status = status_line();
+    OGL_string(status.colour, 154, 615, status.text, 700, charset_UI_diff_space, 0);
+    INS_drive_status_line(status.text);
+    if (status.text != scr.last_status) {
+        jer << "Status: " << status.text << "\n";
+        scr.last_status = status.text;
+    }
+
+    scr_panel panel;
+    if (stg.phase == 0) {
+        scr.totl_inst_rat = 0;
+        scr.tot_down_req = stg.kb_to_fetch;
+        scr.tot_disk_req = stg.kb_to_install;
+        scr.tot_availabl = free_kilobytes();
+        panel = SCR_panel_choosing(stg.dir_state, scr.tot_disk_req, scr.tot_availabl, install_name,
+                                   &scr.disk_space_avail);
+    } else if (stg.phase == 1) {
+        panel = installing_panel();
+    } else {
+        panel = SCR_panel_finished(stg.install_error);
+    }
+    if (stg.server_fail) panel = SCR_panel_server_fail(crnt_file_path);
+    draw_panel(panel);
+    scr_bar bar = SCR_bar_layout(scr.totl_inst_rat, stg.phase == 1);
+    BTN_frame1(4, bar.trough_x, 15, bar.trough_w, 0);
+    if (bar.fill_w > 0) BTN_frame1(5, bar.fill_x, 15, bar.fill_w, 0);
+    INS_drive_frame();
+}

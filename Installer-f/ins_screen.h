@@ -1,0 +1,103 @@
+// ins_screen: the installer's main screen and its phases. APP_update is the
+// frame step the shell calls while the main window is current: it polls
+// the server list and directory downloads, reads and compares the
+// directory, reacts to DESTINATION, preferences, INSTALL, BUY ONLINE and
+// EXIT, runs the transfer engine for 10 ms of each frame while installing,
+// and shows status, sizes, free disk space, progress, rate and time left.
+// The texts and figures the screen shows are computed by the SCR_
+// functions below from plain values, so they hold no GL and no globals.
+// Owns: the screen's between-frame state (function statics of APP_update).
+// Depends on: the installer globals and stg, the server list, directory,
+// decision and transfer modules, the windows (ins_windows), the start-up
+// (pick_dest_path), the HTTP client, the clock, the widgets and the drawing
+// module. Does not: decide per file or move files itself.
+// Threads: main thread only.
+#pragma once
+
+#include <string>
+
+// Colour ids the screen uses.
+enum {
+    scr_col_warning = 1,
+    scr_col_success = 13,
+    scr_col_path = 45,
+    scr_col_text = 46,
+    scr_col_back = 49,
+    scr_col_error = 69
+};
+
+// One line of text in a colour.
+struct scr_line {
+    std::string text;
+    int colour = scr_col_text;
+};
+
+// What the status line depends on.
+struct scr_status_in {
+    int all_done = 0;         // the engine has finished
+    int server_count = -1;
+    int dir_state = 0;
+    int phase = 0;
+    int dir_percent = -1;     // the directory download, -1 while its length is unknown
+    int is_a_sim = 0;         // the destination holds an installation
+    std::string site_name;    // the maker's site, named in the red text
+};
+scr_line SCR_status_line(const scr_status_in& in);
+
+// Percent of the directory download: received x 100 / expected, truncated;
+// -1 while the length is not known; 0 with no download.
+int SCR_download_percent(int has_download, long long received, long long expected);
+
+// The information panel's three lines.
+struct scr_panel {
+    scr_line l[3];
+};
+
+// Phase 0. free_kb < 0: the free space is not known. *space_ok is the
+// free-space verdict, kept when the free space is not known.
+scr_panel SCR_panel_choosing(int dir_state, float disk_req_kb, float free_kb, const std::string& install_name,
+                             int* space_ok);
+
+// What the installing panel depends on.
+struct scr_progress_in {
+    int file_action = 3;
+    std::string file_name;
+    float file_fraction = 0;
+    float fraction_done = 0;     // the smoothed fraction of the installation
+    float kb_done_expanded = 0;
+    float disk_req_kb = 0;
+    float down_req_kb = 0;
+    float got_kb = 0;            // zipped kilobytes received (done and in flight)
+    float elapsed = 0;           // seconds since the transfer started
+    int streams = 0;
+};
+scr_panel SCR_panel_installing(const scr_progress_in& in);
+
+// Phase 2.
+scr_panel SCR_panel_finished(int install_error);
+
+// The server-failure block shown whatever the phase.
+scr_panel SCR_panel_server_fail(const std::string& file_path);
+
+// "N seconds", "N minutes" or "N hours" for s seconds left.
+std::string SCR_time_text(int seconds);
+
+// The fraction of the installation the bar moves to: zipped bytes received
+// (complete files and the running downloads) over the bytes to download,
+// so it moves through large files; with nothing to download, installed
+// over to install; 1 when there is nothing at all.
+float SCR_target_fraction(float got_kb, float down_req_kb, float done_expanded_kb, float disk_req_kb);
+
+// One smoothing step toward target over a frame of period seconds; the
+// result stays within 0..1.
+float SCR_smooth(float current, float target, float period);
+
+// The progress bar: trough centre and width, and the fill's centre and
+// width (fill_w 0: no fill drawn).
+struct scr_bar {
+    float trough_x, trough_w, fill_x, fill_w;
+};
+scr_bar SCR_bar_layout(float fraction, int installing);
+
+// The frame step.
+void APP_update();

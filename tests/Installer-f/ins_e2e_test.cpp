@@ -1,0 +1,223 @@
+// The whole program, end to end: the real installer started under the
+// offscreen driver in a temporary folder, the two demo releases served by
+// the loopback test server through the proxy setting, driven only by
+// scripted user input (INSTALL, AGREE, EXIT). A fresh install, an update
+// to the second release, and a run with one mirror failing throughout.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "http_server_process.h"
+#include "ins_drive.h"
+#include "test_support.h"
+
+namespace {
+
+const std::string release_name = "Skyrova 9.00 Beta-15";
+// The repository: the test data folder is its tests/fixtures (which need
+// not exist).
+const std::string repo_dir = std::string(SKY_TEST_DATA_DIR).substr(0, std::string(SKY_TEST_DATA_DIR).rfind("/tests/"));
+const std::string build_dir = std::string(SKY_HELPER_DIR) + "/..";
+
+// The end of a log, for failure messages.
+std::string tail(const std::string& log) { return log.size() > 3000 ? log.substr(log.size() - 3000) : log; }
+
+std::string shell_quote(const std::string& s) { return "'" + s + "'"; }
+
+int sh(const std::string& command) { return std::system(command.c_str()); }
+
+// The demo releases, made once for every test here.
+class EndToEnd : public ::testing::Test {
+protected:
+    static std::string& demo()
+    {
+        static std::string path;
+        return path;
+    }
+    static void SetUpTestSuite()
+    {
+        static sky_test::TempDir dir;
+        demo() = dir.path();
+        std::string cmd = "SKY_BUILD_DIR=" + shell_quote(build_dir) + " bash " +
+                          shell_quote(repo_dir + "/scripts/make_demo_release.sh") + " " +
+                          shell_quote(demo() + "demo") + " > " + shell_quote(demo() + "make.log") + " 2>&1";
+        ASSERT_EQ(sh(cmd), 0) << sky_test::read_file(demo() + "make.log");
+    }
+
+    // A web root: the server list naming two mirrors, each serving release
+    // `which` (1 or 2) under its folder; with a broken second mirror every
+    // request to it fails (its folder is not served).
+    void serve_release(int which, bool broken_second = false)
+    {
+        root = tmp / "root/";
+        sh("rm -rf " + shell_quote(root) + " && mkdir -p " + shell_quote(root + "m1") + " " + shell_quote(root + "m2"));
+        std::string rel = demo() + "demo/release-" + std::to_string(which) + "/" + release_name;
+        for (const char* m : {"m1", "m2"}) ASSERT_EQ(sh("cp -r " + shell_quote(rel) + " " + shell_quote(root + m + "/")), 0);
+        sky_test::write_file(root + "serverlist.txt",
+                             "I\n820 version\nSERVERS\n\nFINAL " + release_name +
+                                 "\nSERVER mirror1.example\n/m1/\nMirror one\nSERVER mirror2.example\n" +
+                                 (broken_second ? "/gone/" : "/m2/") + "\nMirror two\nENDOFLIST\n");
+    }
+
+    // Runs the installer on dest with the script; its log text in *log.
+    int run_installer(int port, const std::string& dest, const std::string& script, std::string* log)
+    {
+        std::string app = tmp / "app/";
+        ::mkdir(app.c_str(), 0755);
+        sky_test::write_file(app + "installer", sky_test::read_file(SKY_INSTALLER_EXE));
+        ::chmod((app + "installer").c_str(), 0755);
+        sky_test::write_file(tmp / "drive.txt", script);
+        std::string home = tmp / "home";
+        ::mkdir(home.c_str(), 0755);
+        int rc = sky_test::run_program(
+            {app + "installer", "-path", dest, "--web_host=www.corvane.example", "--pref:_proxy_host=127.0.0.1",
+             "--pref:_proxy_port=" + std::to_string(port), "--drive=" + tmp / "drive.txt", "--drive_timeout=60"},
+            {"SDL_VIDEODRIVER=offscreen", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config"}, app,
+            tmp / "out.txt", tmp / "err.txt", 150);
+        *log = sky_test::read_file(app + "Log.txt");
+        return rc;
+    }
+
+    // Every file of the release's "All" and "Linux" folders (as the source
+    // lists them) is installed with the same bytes, as far as the release
+    // ships it; the installer's own second look finds nothing to fetch.
+    static void expect_installed(const std::string& installed, int which, const std::string& except = "")
+    {
+        std::string src = demo() + "demo/source-" + std::to_string(which) + "/";
+        std::string list = installed + "../files.txt";
+        ASSERT_EQ(sh("cd " + shell_quote(installed) + " && find . -type f | sort > " + shell_quote(list)), 0);
+        std::istringstream files(sky_test::read_file(list));
+        std::string f;
+        int checked = 0;
+        while (std::getline(files, f)) {
+            std::string rel = f.substr(2);
+            if (rel == except) continue;
+            std::string a = src + "All/" + rel, l = src + "Linux/" + rel;
+            std::string from = sky_test::path_exists(l) ? l : a;
+            ASSERT_TRUE(sky_test::path_exists(from)) << rel << " is not in the release";
+            EXPECT_EQ(sky_test::read_file(installed + rel), sky_test::read_file(from)) << rel;
+            ++checked;
+        }
+        EXPECT_GT(checked, 100);
+    }
+
+    sky_test::TempDir tmp;
+    std::string root;
+};
+
+const char* const install_script =
+    "wait_status To make the download\n"
+    "click 480 89\n"          // INSTALL
+    "wait_window 1\n"
+    "click 430 21\n"          // AGREE
+    "wait_status INSTALLATION COMPLETE!\n"
+    "click 985 89\n";         // EXIT
+
+const char* const update_script =
+    "wait_status You have selected an earlier version\n"
+    "click 480 89\n"
+    "wait_window 1\n"
+    "click 430 21\n"
+    "wait_window 997\n"      // the file the user changed
+    "click 96 28\n"          // KEEP THE OLD FILE
+    "wait_status INSTALLATION COMPLETE!\n"
+    "click 985 89\n";
+
+const char* const check_script =
+    "wait_status You have selected an earlier version\n"
+    "click 985 89\n";
+
+void expect_phases(const std::string& log)
+{
+    for (const char* line :
+         {"Server list read: Skyrova 9.00 Beta-15, 2 servers.", "Directory downloaded from mirror",
+          "Directory read and compared:", "INSTALL clicked:", "Licence agreed.", "Installing Skyrova 9.00 Beta-15",
+          "Status: OK I am installing this now...", "Installation complete.", "Status: INSTALLATION COMPLETE!",
+          "EXIT clicked."})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
+TEST_F(EndToEnd, FreshInstallThenUpdateToTheSecondRelease)
+{
+    serve_release(1);
+    sky_test::HttpServerProcess server({"--root", root, "--lifetime", "280"});
+    ASSERT_GT(server.port(), 0);
+    std::string log;
+    std::string dest = tmp / "games/Skyrova/";
+    ASSERT_EQ(run_installer(server.port(), dest, install_script, &log), 0) << tail(log);
+    expect_phases(log);
+    // The folder took the release's name at the end.
+    std::string installed = tmp / ("games/" + release_name + "/");
+    expect_installed(installed, 1);
+
+    // A second look: the folder is an installation and nothing is missing.
+    ASSERT_EQ(run_installer(server.port(), installed, check_script, &log), 0) << tail(log);
+    EXPECT_NE(log.find(": 0.000000 KB to download, 0.000000 KB to install."), std::string::npos) << tail(log);
+
+    // The user changes a file; the update asks about it and keeps it.
+    const std::string changed = "Instructions/Manual.txt";
+    ASSERT_TRUE(sky_test::path_exists(installed + changed));
+    sky_test::write_file(installed + changed, "my own notes\n");
+
+    // The update to the second release.
+    serve_release(2);
+    sky_test::HttpServerProcess server2({"--root", root, "--lifetime", "280"});
+    ASSERT_EQ(run_installer(server2.port(), installed, update_script, &log), 0) << tail(log);
+    expect_phases(log);
+    EXPECT_NE(log.find("Question about " + installed + changed + ": answer 2"), std::string::npos) << tail(log);
+    EXPECT_EQ(sky_test::read_file(installed + changed), "my own notes\n");
+    expect_installed(installed, 2, changed);
+}
+
+TEST_F(EndToEnd, DisagreeInstallsNothingAndAsksNothing)
+{
+    serve_release(1);
+    sky_test::HttpServerProcess server({"--root", root, "--lifetime", "280"});
+    ASSERT_GT(server.port(), 0);
+    std::string log;
+    std::string dest = tmp / "games/Skyrova/";
+    const char* script =
+        "wait_status To make the download\n"
+        "click 480 89\n"
+        "wait_window 1\n"
+        "click 342 21\n"  // DISAGREE
+        "wait_window 0\n"
+        "wait_seconds 0.5\n"
+        "click 985 89\n";
+    ASSERT_EQ(run_installer(server.port(), dest, script, &log), 0) << tail(log);
+    EXPECT_NE(log.find("Licence not agreed"), std::string::npos) << tail(log);
+    EXPECT_EQ(log.find("Question about"), std::string::npos);
+    EXPECT_EQ(log.find("Installing "), std::string::npos);
+    EXPECT_EQ(sh("test -z \"$(find " + shell_quote(dest) + " -type f)\""), 0);
+}
+
+TEST(DriveScript, StepsAreParsedLineByLine)
+{
+    std::vector<drive_step> steps = INS_drive_parse("# a comment\n\n  wait_status To make the  download \r\n"
+                                                    "click 480 89\nkey return\nshot /tmp/a b.png\nbare\n");
+    ASSERT_EQ(steps.size(), 5u);
+    EXPECT_EQ(steps[0].verb, "wait_status");
+    EXPECT_EQ(steps[0].text, "To make the  download ");
+    EXPECT_EQ(steps[1].text, "480 89");
+    EXPECT_EQ(steps[3].text, "/tmp/a b.png");
+    EXPECT_EQ(steps[4].verb, "bare");
+    EXPECT_EQ(steps[4].text, "");
+}
+
+TEST_F(EndToEnd, OneMirrorFailingThroughout)
+{
+    serve_release(1, true);
+    sky_test::HttpServerProcess server({"--root", root, "--lifetime", "280"});
+    ASSERT_GT(server.port(), 0);
+    std::string log;
+    std::string dest = tmp / "games/Skyrova/";
+    ASSERT_EQ(run_installer(server.port(), dest, install_script, &log), 0) << tail(log);
+    expect_phases(log);
+    expect_installed(tmp / ("games/" + release_name + "/"), 1);
+}
+
+}  // namespace
