@@ -38,6 +38,16 @@ protected:
         static std::string path;
         return path;
     }
+    // Why the demo releases could not be made, empty when they were.
+    static std::string& setup_error()
+    {
+        static std::string error;
+        return error;
+    }
+    // NOTE: a fatal failure in SetUpTestSuite makes GoogleTest skip the
+    // tests, and CTest counts skips as passes; keep the failure and fail
+    // every test with it instead.
+    void SetUp() override { ASSERT_TRUE(setup_error().empty()) << setup_error(); }
     static void SetUpTestSuite()
     {
         static sky_test::TempDir dir;
@@ -45,7 +55,7 @@ protected:
         std::string cmd = "SKY_BUILD_DIR=" + shell_quote(build_dir) + " bash " +
                           shell_quote(repo_dir + "/scripts/make_demo_release.sh") + " " +
                           shell_quote(demo() + "demo") + " > " + shell_quote(demo() + "make.log") + " 2>&1";
-        ASSERT_EQ(sh(cmd), 0) << sky_test::read_file(demo() + "make.log");
+        if (sh(cmd) != 0) setup_error() = "making the demo releases failed:\n" + sky_test::read_file(demo() + "make.log");
     }
 
     // A web root: the server list naming two mirrors, each serving release
