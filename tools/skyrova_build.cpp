@@ -37,6 +37,7 @@
 #include "bk_string.h"
 #include "colr.h"
 #include "ins_art.h"
+#include "tman.h"
 #include "ins_build.h"
 #include "ins_web.h"
 #include "oglp.h"
@@ -56,15 +57,12 @@ static void close_window()
     ogl_inited = 0;
 }
 
-// The interface sheet as texture 388, which holds the strip's font.
+// The installer's artwork through the texture manager, as start-up
+// registers it: texture 388 holds the strip's font.
 static void upload_interface_font()
 {
-    ins_art_to_scratch(art_interface);
-    const ins_art_image& im = ins_art_get(art_interface);
-    glBindTexture(GL_TEXTURE_2D, GLuint(im.tex_ref));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, im.tex_w, im.tex_h, 0, GL_RGBA, GL_UNSIGNED_BYTE, scratch_array);
+    tman_register_blank();
+    recall_ins_texes();
 }
 
 // Opens the 1024 x 768 window with its 2-D pixel space. Without a display
