@@ -16,10 +16,8 @@ data="/tmp/sky_transfer_bench_${files}_${bytes}"
 work="$(mktemp -d /tmp/sky_installer_run.XXXXXX)"
 trap 'kill "${server_pid:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-if [ ! -f "$data/directory.txt" ]; then
-  rm -rf "$data"; mkdir -p "$data"
-  "$build/bench/transfer_bench" --make "$data" --files "$files" --bytes "$bytes"
-fi
+source "$root/bench/transfer_common.sh"
+bench_make_data
 # What the installer fetches besides the archives: the server list and the
 # packed directory file.
 python3 - "$data" <<'PY'
@@ -31,10 +29,7 @@ open(d + "/www/serverlist.txt", "w").write(
     "I\n820 version\nSERVERS\n\nFINAL R\nSERVER bench.invalid\n/\nLoopback\nENDOFLIST\n")
 PY
 
-"$build/helpers/http_test_server" --root "$data/www" --lifetime 3600 > "$work/server.out" &
-server_pid=$!
-for _ in $(seq 100); do grep -q '^port ' "$work/server.out" 2>/dev/null && break; sleep 0.05; done
-port=$(sed -n 's/^port //p' "$work/server.out")
+bench_start_server
 
 cat > "$work/drive.txt" <<'SCRIPT'
 wait_status To make the download

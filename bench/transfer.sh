@@ -16,19 +16,14 @@ work="$(mktemp -d /tmp/sky_transfer_run.XXXXXX)"
 runs=2
 trap 'kill "${server_pid:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
+source "$root/bench/transfer_common.sh"
+
 # ---- data
-if [ ! -f "$data/directory.txt" ]; then
-  rm -rf "$data"; mkdir -p "$data"
-  "$build/bench/transfer_bench" --make "$data" --files "$files" --bytes "$bytes"
-fi
+bench_make_data
 zip_bytes=$(du -sb "$data/www" | cut -f1)
 
 # ---- server
-"$build/helpers/http_test_server" --root "$data/www" --lifetime 3600 > "$work/server.out" &
-server_pid=$!
-for _ in $(seq 100); do grep -q '^port ' "$work/server.out" 2>/dev/null && break; sleep 0.05; done
-port=$(sed -n 's/^port //p' "$work/server.out")
-[ -n "$port" ] || { echo "server did not start" >&2; exit 1; }
+bench_start_server
 
 now() { date +%s.%N; }
 best() { sort -g | head -1; }
