@@ -1,0 +1,224 @@
+// geo_2d: plane geometry: directions, rectangle mapping, segment moves,
+// polygon insets and thinning.
+#include "geo_2d.h"
+
+#include <cmath>
+
+// [SECTION] internal helpers
+static const double pi = 3.141592653589793;
+
+static Vector2 sub(Point2 a, Point2 b) { return {a.x - b.x, a.y - b.y}; }
+static double dot(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
+static double length_sq(Vector2 v) { return v.x * v.x + v.y * v.y; }
+static bool same_point(Point2 a, Point2 b) { return a.x == b.x && a.y == b.y; }
+static bool finite_point(Point2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// Angle of a direction, from single-precision components as the builders'
+// reference outputs were made, widened back to double.
+static double angle_of(Vector2 v) { return double(std::atan2(float(v.y), float(v.x))); }
+
+// Maps one axis; a source span of 0 would divide by zero, so every value
+// goes to the destination minimum then.
+static double map_axis(double v, double src_min, double src_max, double dst_min, double dst_max)
+{
+    if (src_max - src_min == 0.0) return dst_min;
+    return dst_min + (v - src_min) * (dst_max - dst_min) / (src_max - src_min);
+}
+
+// [SECTION] vectors and directions
+Vector2 Normalize2(Vector2 v)
+{
+    if (v.x != 0.0 && v.y != 0.0) {
+        const double len = std::sqrt(v.x * v.x + v.y * v.y);
+        if (len != 0.0) {
+            v.x /= len;
+            v.y /= len;
+        }
+    } else if (v.x != 0.0) {
+        v.x = v.x > 0.0 ? 1.0 : -1.0;
+    } else if (v.y != 0.0) {
+        v.y = v.y > 0.0 ? 1.0 : -1.0;
+    }
+    return v;
+}
+
+bool Is_CCW_Between(const Vector2& a, const Vector2& b, const Vector2& c)
+{
+    double A = angle_of(a), B = angle_of(b), C = angle_of(c);
+    if (A == C) return true;
+    if (A <= -pi) A += PI2;
+    if (B <= -pi) B += PI2;
+    if (C <= -pi) C += PI2;
+    if (A > B) B += PI2;
+    if (A > C) C += PI2;
+    return B > A && C > B;
+}
+
+Point2 CoordTranslator::Forward(Point2 p) const
+{
+    return {map_axis(p.x, src_min.x, src_max.x, dst_min.x, dst_max.x),
+            map_axis(p.y, src_min.y, src_max.y, dst_min.y, dst_max.y)};
+}
+
+Point2 CoordTranslator::Reverse(Point2 p) const
+{
+    return {map_axis(p.x, dst_min.x, dst_max.x, src_min.x, src_max.x),
+            map_axis(p.y, dst_min.y, dst_max.y, src_min.y, src_max.y)};
+}
+
+void MoveSegLeft(const Segment2& in, double distance, Segment2& out)
+{
+    const Vector2 d = sub(in.p2, in.p1);
+    if (d.x == 0.0 && d.y == 0.0) {
+        out = in;
+        return;
+    }
+    const Vector2 n = Normalize2({-d.y, d.x});
+    out.p1 = {in.p1.x + distance * n.x, in.p1.y + distance * n.y};
+    out.p2 = {in.p2.x + distance * n.x, in.p2.y + distance * n.y};
+}
+
+// [SECTION] largest inset
+// Interior angle at the point where `from` ends and `to` starts, in (-pi, pi].
+static double corner_angle(Vector2 from, Vector2 to)
+{
+    double a = pi - (angle_of(to) - angle_of(from));
+    if (a > pi) a -= PI2;
+    return a;
+}
+
+double CalcMaxInset(const Polygon2& poly, const double* ratios, bool closed)
+{
+    const int n = int(poly.size());
+    const int sides = closed ? n : n - 1;
+    if (sides < 1) return 0.0;
+    // A point at infinity or NaN leaves no side a length to shorten.
+    for (const Point2& p : poly)
+        if (!finite_point(p)) return 0.0;
+    // Ratios are read only where used, so an open polyline may pass one per side.
+    auto ratio = [ratios](int side) { return ratios ? ratios[side] : 1.0; };
+    bool found = false;
+    double best = 0.0;
+    for (int i = 0; i < sides; ++i) {
+        const int j = (i + 1) % n, prev = i == 0 ? n - 1 : i - 1, k = (j + 1) % n;
+        const Vector2 side = sub(poly[j], poly[i]);
+        double D = 0.0;
+        if (closed || i > 0) {
+            const double alpha = corner_angle(sub(poly[i], poly[prev]), side);
+            D += std::cos(alpha) / std::sin(alpha) * ratio(i) + (1.0 / std::sin(alpha)) * ratio(prev);
+        }
+        if (closed || i < sides - 1) {
+            const double beta = corner_angle(side, sub(poly[k], poly[j]));
+            D += std::cos(beta) / std::sin(beta) * ratio(i) + (1.0 / std::sin(beta)) * ratio(j);
+        }
+        // NaN (from NaN ratios) allows nothing and is skipped.
+        if (!(D > 0.0)) continue;
+        const double allowed = std::sqrt(length_sq(side)) / D;
+        if (!found || allowed < best) best = allowed;
+        found = true;
+    }
+    return best;
+}
+
+// [SECTION] thinning
+// Whether point i of a closed polygon adds too little to keep.
+static bool redundant_point(const Polygon2& poly, size_t i, double max_deviation_sq, double min_cosine,
+                            double long_side_sq, double short_side_sq)
+{
+    const size_t n = poly.size();
+    const Point2 A = poly[(i + n - 1) % n], P = poly[i], B = poly[(i + 1) % n];
+    Vector2 u = sub(P, A), v = sub(B, P);
+    const Vector2 ab = sub(B, A);
+    // The foot of P on the line AB; when A and B coincide (a spike) that
+    // line is the point A itself rather than a division by zero.
+    const double ab_sq = length_sq(ab);
+    const double f = ab_sq == 0.0 ? 0.0 : dot(sub(P, A), ab);
+    const Point2 F = ab_sq == 0.0 ? A : Point2{A.x + ab.x * f / ab_sq, A.y + ab.y * f / ab_sq};
+    const Vector2 e = sub(F, P);
+    const double u_sq = length_sq(u), v_sq = length_sq(v);
+    if (u_sq < short_side_sq || v_sq < short_side_sq) return true;
+    if (!(long_side_sq < u_sq && long_side_sq < v_sq)) return false;
+    u = Normalize2(u);
+    v = Normalize2(v);
+    return length_sq(e) < max_deviation_sq && dot(u, v) > min_cosine;
+}
+
+void ReducePolygon(Polygon2& poly, double max_deviation_sq, double min_cosine, double long_side, double short_side)
+{
+    const double long_sq = long_side * long_side, short_sq = short_side * short_side;
+    for (bool removed = true; removed;) {
+        removed = false;
+        // After a removal the pass goes on at i + 1: the point that moved
+        // into position i waits for the next pass.
+        for (size_t i = 0; i < poly.size(); ++i) {
+            if (poly.size() < 3) return;
+            if (redundant_point(poly, i, max_deviation_sq, min_cosine, long_sq, short_sq)) {
+                poly.erase(poly.begin() + long(i));
+                removed = true;
+            }
+        }
+    }
+}
+
+// [SECTION] insets
+static bool finite_input(const Polygon2& in, const double* ratios, int sides, double inset)
+{
+    if (!std::isfinite(inset)) return false;
+    for (const Point2& p : in)
+        if (!finite_point(p)) return false;
+    for (int i = 0; ratios && i < sides; ++i)
+        if (!std::isfinite(ratios[i])) return false;
+    return true;
+}
+
+// The crossing of the lines through two moved sides; false when they are
+// parallel, or so nearly parallel that the crossing is not a finite number.
+static bool line_crossing(const Segment2& s1, const Segment2& s2, Point2& out)
+{
+    const double a1 = s1.p1.y - s1.p2.y, b1 = s1.p2.x - s1.p1.x;
+    const double c1 = (s1.p2.y - s1.p1.y) * s1.p1.x - s1.p1.y * (s1.p2.x - s1.p1.x);
+    const double a2 = s2.p1.y - s2.p2.y, b2 = s2.p2.x - s2.p1.x;
+    const double c2 = (s2.p2.y - s2.p1.y) * s2.p1.x - s2.p1.y * (s2.p2.x - s2.p1.x);
+    if (a1 * b2 == a2 * b1) return false;
+    out.x = (b1 * c2 - b2 * c1) / (a1 * b2 - a2 * b1);
+    out.y = (a1 * c2 - c1 * a2) / (a2 * b1 - a1 * b2);
+    return finite_point(out);
+}
+
+void InsetPolygon(const Polygon2& in, const double* ratios, double inset, bool closed, Polygon2& out,
+                  void (*inserted)(int, void*), void* ref)
+{
+    out.clear();
+    const int n = int(in.size());
+    // An open polyline's closing side is never used, so it is not formed.
+    const int sides = closed ? n : n - 1;
+    if (n == 0 || !finite_input(in, ratios, sides, inset)) return;
+    if (n == 1) {
+        out = in;
+        return;
+    }
+    auto distance = [&](int side) { return ratios ? inset * ratios[side] : inset; };
+    std::vector<Segment2> moved(static_cast<size_t>(n));
+    for (int i = 0; i < sides; ++i) MoveSegLeft({in[i], in[(i + 1) % n]}, distance(i), moved[i]);
+
+    int caps = 0;
+    for (int i = 0; i < n; ++i) {
+        const int prev = i == 0 ? n - 1 : i - 1;
+        Point2 corner;
+        if (!closed && i == 0) {
+            out.push_back(moved[0].p1);
+        } else if (!closed && i == n - 1) {
+            out.push_back(moved[prev].p2);
+        } else if (same_point(in[prev], in[(i + 1) % n])) {
+            // The path turns back at point i: close it with a square cap.
+            Segment2 cap;
+            MoveSegLeft({moved[prev].p2, moved[i].p1}, distance(i), cap);
+            out.push_back(cap.p1);
+            out.push_back(cap.p2);
+            if (inserted) inserted(i + caps, ref);
+            ++caps;
+        } else if (line_crossing(moved[i], moved[prev], corner)) {
+            out.push_back(corner);
+        }
+    }
+}

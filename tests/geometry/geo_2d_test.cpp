@@ -1,0 +1,246 @@
+// The plane routines, case by case: direction tests, rectangle mapping,
+// segment moves, largest insets, thinning and insets, with their degenerate
+// inputs (zero lengths, parallel sides, too few points, NaN and infinity).
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "geo_2d.h"
+#include "geo_test_util.h"
+
+using geo_test::expect_polygon2;
+using geo_test::near2;
+
+namespace {
+
+const double nan_value = std::numeric_limits<double>::quiet_NaN();
+const double inf_value = std::numeric_limits<double>::infinity();
+
+}  // namespace
+
+TEST(geo_2d, NormalizeAxisShortcutsAndZero)
+{
+    const struct { Vector2 in, want; } cases[] = {
+        {{3, 4}, {0.6, 0.8}},  {{-3, -4}, {-0.6, -0.8}}, {{0, -7}, {0, -1}},
+        {{5, 0}, {1, 0}},      {{0, 0}, {0, 0}},
+        // Both non-zero but the length underflows to 0: left as it is.
+        {{1e-200, 1e-200}, {1e-200, 1e-200}},
+    };
+    for (const auto& c : cases) {
+        const Vector2 got = Normalize2(c.in);
+        EXPECT_DOUBLE_EQ(got.x, c.want.x) << c.in.x << "," << c.in.y;
+        EXPECT_DOUBLE_EQ(got.y, c.want.y) << c.in.x << "," << c.in.y;
+    }
+}
+
+TEST(geo_2d, IsCcwBetween)
+{
+    const struct { Vector2 a, b, c; bool want; } cases[] = {
+        {{1, 0}, {0, 1}, {-1, 0}, true},
+        {{1, 0}, {0, -1}, {-1, 0}, false},
+        {{1, 0}, {0, -1}, {1, 0}, true},     // a and c the same angle: any b
+        {{1, 0}, {0, -1}, {2, 0}, true},     // same angle, other length
+        {{1, 0}, {1, 0}, {0, 1}, false},     // strictly: b on a
+        {{1, 0}, {0, 1}, {0, 1}, false},     // strictly: b on c
+        {{0, -1}, {1, 0}, {0, 1}, true},     // across angle 0
+        {{-1, 1}, {-1, -1}, {1, -1}, true},  // across the +-pi cut
+        {{-1, 1}, {1, 1}, {1, -1}, false},
+        {{-1, -0.0}, {0, -1}, {1, 0}, true},  // a at -pi wraps to +pi
+        {{-1, 0}, {0, -1}, {1, 0}, true},
+        {{1, 0}, {0, -1}, {0, 1}, false},  // the long way round is not between
+        {{nan_value, 0}, {0, 1}, {-1, 0}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Is_CCW_Between(c.a, c.b, c.c), c.want)
+            << "a (" << c.a.x << "," << c.a.y << ") b (" << c.b.x << "," << c.b.y << ") c (" << c.c.x << ","
+            << c.c.y << ")";
+}
+
+TEST(geo_2d, CoordTranslatorMapsBothWays)
+{
+    const struct { CoordTranslator t; Point2 in, want; } cases[] = {
+        {{{0, 0}, {10, 10}, {100, 200}, {200, 400}}, {5, 5}, {150, 300}},
+        {{{0, 0}, {10, 10}, {100, 200}, {200, 400}}, {-10, 20}, {0, 600}},
+        // Corners given the other way round flip the axis.
+        {{{0, 0}, {10, 10}, {200, 400}, {100, 200}}, {2, 8}, {180, 240}},
+        {{{-1, -1}, {1, 1}, {0, 0}, {1024, 768}}, {0.5, -0.5}, {768, 192}},
+    };
+    for (const auto& c : cases) {
+        const Point2 there = c.t.Forward(c.in);
+        EXPECT_TRUE(near2(there, c.want, 1e-12));
+        EXPECT_TRUE(near2(c.t.Reverse(there), c.in, 1e-12));
+    }
+}
+
+TEST(geo_2d, CoordTranslatorFlatRectangleMapsToMinimum)
+{
+    // A source without width would divide by zero: x goes to the minimum.
+    const CoordTranslator t{{3, 0}, {3, 10}, {100, 200}, {200, 400}};
+    const Point2 got = t.Forward({7, 5});
+    EXPECT_EQ(got.x, 100);
+    EXPECT_EQ(got.y, 300);
+    const CoordTranslator flat_dst{{0, 0}, {10, 10}, {5, 5}, {5, 9}};
+    EXPECT_EQ(flat_dst.Reverse({5, 7}).x, 0);
+    EXPECT_TRUE(std::isfinite(flat_dst.Reverse({5, 7}).y));
+}
+
+TEST(geo_2d, MoveSegLeft)
+{
+    const struct { Segment2 in; double d; Segment2 want; } cases[] = {
+        {{{0, 0}, {10, 0}}, 2, {{0, 2}, {10, 2}}},
+        {{{0, 0}, {10, 0}}, -2, {{0, -2}, {10, -2}}},
+        {{{0, 0}, {0, 5}}, 1, {{-1, 0}, {-1, 5}}},
+        {{{0, 0}, {3, 4}}, 5, {{-4, 3}, {-1, 7}}},
+        {{{10, 0}, {0, 0}}, 1, {{10, -1}, {0, -1}}},
+        {{{2, 2}, {2, 2}}, 3, {{2, 2}, {2, 2}}},  // zero length: unchanged
+        {{{2, 2}, {2, 2}}, inf_value, {{2, 2}, {2, 2}}},
+    };
+    for (const auto& c : cases) {
+        Segment2 out;
+        MoveSegLeft(c.in, c.d, out);
+        EXPECT_TRUE(near2(out.p1, c.want.p1, 1e-12)) << "distance " << c.d;
+        EXPECT_TRUE(near2(out.p2, c.want.p2, 1e-12)) << "distance " << c.d;
+    }
+}
+
+TEST(geo_2d, CalcMaxInset)
+{
+    const double square_ratios[] = {1, 1, 1, 3};
+    const double open_ratios[] = {1, 1};  // one per side only
+    const struct {
+        const char* name;
+        Polygon2 poly;
+        const double* ratios;
+        bool closed;
+        double want, tol;
+    } cases[] = {
+        {"positive square", {{0, 0}, {4, 0}, {4, 4}, {0, 4}}, nullptr, true, 2, 1e-6},
+        {"reversed square", {{0, 0}, {0, 4}, {4, 4}, {4, 0}}, nullptr, true, 0, 0},
+        {"rectangle", {{0, 0}, {10, 0}, {10, 3}, {0, 3}}, nullptr, true, 1.5, 1e-6},
+        {"equilateral triangle", {{0, 0}, {6, 0}, {3, 6 * std::sqrt(0.75)}}, nullptr, true, std::sqrt(3.0), 1e-6},
+        {"square, one side at 3", {{0, 0}, {4, 0}, {4, 4}, {0, 4}}, square_ratios, true, 1, 1e-6},
+        // An open path's free ends shorten nothing: side 0 goes at d = 4.
+        {"open corner", {{0, 0}, {4, 0}, {4, 4}}, open_ratios, false, 4, 1e-5},
+        {"open straight", {{0, 0}, {4, 0}}, nullptr, false, 0, 0},
+        {"segment there and back", {{0, 0}, {10, 0}}, nullptr, true, 0, 1e-6},
+        {"empty", {}, nullptr, true, 0, 0},
+        {"one point", {{1, 1}}, nullptr, true, 0, 0},
+        {"one point, open", {{1, 1}}, nullptr, false, 0, 0},
+        {"NaN point", {{0, 0}, {4, 0}, {nan_value, 4}, {0, 4}}, nullptr, true, 0, 0},
+        {"infinite point", {{0, 0}, {inf_value, 0}, {4, 4}, {0, 4}}, nullptr, true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const double got = CalcMaxInset(c.poly, c.ratios, c.closed);
+        EXPECT_FALSE(std::isnan(got)) << c.name;
+        EXPECT_NEAR(got, c.want, c.tol) << c.name;
+    }
+}
+
+TEST(geo_2d, ReducePolygon)
+{
+    const struct {
+        const char* name;
+        Polygon2 in;
+        double max_dev_sq, min_cos, long_side, short_side;
+        Polygon2 want;
+    } cases[] = {
+        {"two points are never examined", {{0, 0}, {0.01, 0}}, 1, 0, 0, 5, {{0, 0}, {0.01, 0}}},
+        {"short side of a triangle loses a point",
+         {{0, 0}, {10, 0}, {10, 0.1}}, 0, 0.99, 0, 1, {{0, 0}, {10, 0.1}}},
+        {"collinear point goes", {{0, 0}, {2, 0}, {4, 0}, {4, 4}, {0, 4}}, 0.01, 0.99, 1, 0.1,
+         {{0, 0}, {4, 0}, {4, 4}, {0, 4}}},
+        {"deviation above the limit stays", {{0, 0}, {2, 0.5}, {4, 0}, {4, 4}, {0, 4}}, 0.01, 0.9, 1, 0.1,
+         {{0, 0}, {2, 0.5}, {4, 0}, {4, 4}, {0, 4}}},
+        {"collinear point with short sides stays", {{0, 0}, {2, 0}, {4, 0}, {4, 4}, {0, 4}}, 0.01, 0.99, 3, 0.1,
+         {{0, 0}, {2, 0}, {4, 0}, {4, 4}, {0, 4}}},
+        {"close to a neighbour goes whatever its angle", {{0, 0}, {4, 0}, {4, 4}, {4, 4.05}, {0, 4}}, 0, 0.99, 100,
+         0.1, {{0, 0}, {4, 0}, {4, 4.05}, {0, 4}}},
+        // Each pass looks again at what the last one left.
+        {"runs of points go over several passes", {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {4, 4}, {0, 4}}, 0.01,
+         0.99, 0.5, 0.1, {{0, 0}, {4, 0}, {4, 4}, {0, 4}}},
+        // A spike's neighbours coincide: the line through them is a point.
+        {"spike stays with ordinary limits", {{0, 0}, {9, 0}, {9, 9}, {5, 9}, {5, 30}, {5, 9}, {0, 9}}, 0.01, 0.99,
+         1, 0.1, {{0, 0}, {9, 0}, {9, 9}, {5, 9}, {5, 30}, {5, 9}, {0, 9}}},
+        {"NaN point is left", {{0, 0}, {nan_value, 0}, {4, 0}, {4, 4}}, 0.01, 0.99, 1, 0.1,
+         {{0, 0}, {nan_value, 0}, {4, 0}, {4, 4}}},
+    };
+    for (const auto& c : cases) {
+        Polygon2 poly = c.in;
+        ReducePolygon(poly, c.max_dev_sq, c.min_cos, c.long_side, c.short_side);
+        ASSERT_EQ(poly.size(), c.want.size()) << c.name;
+        for (size_t i = 0; i < poly.size(); ++i) {
+            if (std::isnan(c.want[i].x)) continue;
+            EXPECT_TRUE(near2(poly[i], c.want[i], 0)) << c.name << " point " << i;
+        }
+    }
+}
+
+namespace {
+
+void record_insert(int index, void* ref) { static_cast<std::vector<int>*>(ref)->push_back(index); }
+
+}  // namespace
+
+TEST(geo_2d, InsetPolygon)
+{
+    const double one_side_at_3[] = {1, 1, 1, 3};
+    const struct {
+        const char* name;
+        Polygon2 in;
+        const double* ratios;
+        double inset;
+        bool closed;
+        Polygon2 want;
+        std::vector<int> inserted;
+    } cases[] = {
+        {"square", {{0, 0}, {4, 0}, {4, 4}, {0, 4}}, nullptr, 1, true, {{1, 1}, {3, 1}, {3, 3}, {1, 3}}, {}},
+        {"square outward", {{0, 0}, {4, 0}, {4, 4}, {0, 4}}, nullptr, -1, true, {{-1, -1}, {5, -1}, {5, 5}, {-1, 5}},
+         {}},
+        {"zero inset", {{0, 0}, {4, 0}, {4, 4}, {0, 4}}, nullptr, 0, true, {{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {}},
+        {"per-side ratios", {{0, 0}, {4, 0}, {4, 4}, {0, 4}}, one_side_at_3, 1, true,
+         {{3, 1}, {3, 1}, {3, 3}, {3, 3}}, {}},
+        {"segment there and back gets two caps", {{0, 0}, {10, 0}}, nullptr, 1, true,
+         {{-1, -1}, {-1, 1}, {11, 1}, {11, -1}}, {0, 2}},
+        {"straight point is dropped", {{0, 0}, {2, 0}, {4, 0}, {4, 4}, {0, 4}}, nullptr, 1, true,
+         {{1, 1}, {3, 1}, {3, 3}, {1, 3}}, {}},
+        {"open straight path keeps its ends", {{0, 0}, {5, 0}, {10, 0}}, nullptr, 1, false, {{0, 1}, {10, 1}}, {}},
+        {"open corner", {{0, 0}, {4, 0}, {4, 4}}, nullptr, 1, false, {{0, 1}, {3, 1}, {3, 4}}, {}},
+        {"open path turning back", {{0, 0}, {10, 0}, {0, 0}}, nullptr, 1, false,
+         {{0, 1}, {11, 1}, {11, -1}, {0, -1}}, {1}},
+        {"open two points", {{0, 0}, {0, 3}}, nullptr, 2, false, {{-2, 0}, {-2, 3}}, {}},
+        {"one point is copied", {{7, 8}}, nullptr, 1, true, {{7, 8}}, {}},
+        {"empty", {}, nullptr, 1, true, {}, {}},
+        {"NaN point gives nothing", {{0, 0}, {4, 0}, {4, nan_value}, {0, 4}}, nullptr, 1, true, {}, {}},
+        {"infinite inset gives nothing", {{0, 0}, {4, 0}, {4, 4}, {0, 4}}, nullptr, inf_value, true, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Polygon2 out = {{99, 99}};  // cleared first
+        std::vector<int> inserted;
+        InsetPolygon(c.in, c.ratios, c.inset, c.closed, out, record_insert, &inserted);
+        expect_polygon2(out, c.want, 1e-12);
+        EXPECT_EQ(inserted, c.inserted);
+    }
+}
+
+TEST(geo_2d, InsetPolygonNearlyParallelSidesGiveNoInfinitePoint)
+{
+    // The moved sides at point 1 are not exactly parallel, but their
+    // crossing lies beyond the range of a double: it is dropped like a
+    // parallel one rather than added as an infinite point.
+    const Polygon2 in = {{0, 0}, {1e300, 0}, {1.9e300, 1e-300}, {0, 5}};
+    Polygon2 out;
+    InsetPolygon(in, nullptr, 1, true, out, nullptr, nullptr);
+    for (const Point2& p : out) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+}
+
+TEST(geo_2d, InsetPolygonOpenPathReadsOneRatioPerSide)
+{
+    // An open path of n points has n - 1 sides; the closing side is never
+    // formed, so a ratio table of n - 1 entries is enough (ASan checks it).
+    const std::vector<double> ratios = {1, 2};
+    const Polygon2 in = {{0, 0}, {4, 0}, {4, 4}};
+    Polygon2 out;
+    InsetPolygon(in, ratios.data(), 1, false, out, nullptr, nullptr);
+    expect_polygon2(out, {{0, 1}, {2, 1}, {2, 4}}, 1e-12);
+}
