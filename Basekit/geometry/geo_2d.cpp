@@ -121,12 +121,14 @@ double CalcMaxInset(const Polygon2& poly, const double* ratios, bool closed)
 }
 
 // [SECTION] thinning
-// Whether point i of a closed polygon adds too little to keep.
-static bool redundant_point(const Polygon2& poly, size_t i, double max_deviation_sq, double min_cosine,
-                            double long_side_sq, double short_side_sq)
+struct ReduceLimits {
+    double max_deviation_sq, min_cosine;  // compared as given
+    double long_side_sq, short_side_sq;   // squared here
+};
+
+// Whether P, between A and B on a closed polygon, adds too little to keep.
+static bool redundant_point(Point2 A, Point2 P, Point2 B, const ReduceLimits& lim)
 {
-    const size_t n = poly.size();
-    const Point2 A = poly[(i + n - 1) % n], P = poly[i], B = poly[(i + 1) % n];
     Vector2 u = sub(P, A), v = sub(B, P);
     const Vector2 ab = sub(B, A);
     // The foot of P on the line AB; when A and B coincide (a spike) that
@@ -136,27 +138,48 @@ static bool redundant_point(const Polygon2& poly, size_t i, double max_deviation
     const Point2 F = ab_sq == 0.0 ? A : Point2{A.x + ab.x * f / ab_sq, A.y + ab.y * f / ab_sq};
     const Vector2 e = sub(F, P);
     const double u_sq = length_sq(u), v_sq = length_sq(v);
-    if (u_sq < short_side_sq || v_sq < short_side_sq) return true;
-    if (!(long_side_sq < u_sq && long_side_sq < v_sq)) return false;
+    if (u_sq < lim.short_side_sq || v_sq < lim.short_side_sq) return true;
+    if (!(lim.long_side_sq < u_sq && lim.long_side_sq < v_sq)) return false;
     u = Normalize2(u);
     v = Normalize2(v);
-    return length_sq(e) < max_deviation_sq && dot(u, v) > min_cosine;
+    return length_sq(e) < lim.max_deviation_sq && dot(u, v) > lim.min_cosine;
+}
+
+// One pass over the points by position in the shrinking polygon; true when
+// another pass is due. A removal moves the next point into the position
+// just looked at, so that point is kept untested until the next pass. The
+// kept points are copied out rather than erased in place, which keeps a
+// pass linear in the number of points.
+static bool reduce_pass(Polygon2& poly, const ReduceLimits& lim)
+{
+    const size_t n = poly.size();
+    Polygon2 kept;
+    kept.reserve(n);
+    bool removed = false, too_few = false;
+    size_t r = 0;  // next point of poly to look at; kept holds the positions before it
+    while (r < n) {
+        if (kept.size() + (n - r) < 3) {
+            too_few = true;
+            break;
+        }
+        const Point2 A = kept.empty() ? poly[n - 1] : kept.back();
+        const Point2 B = r + 1 < n ? poly[r + 1] : kept.front();
+        if (redundant_point(A, poly[r], B, lim)) {
+            removed = true;
+            if (++r < n) kept.push_back(poly[r++]);
+        } else {
+            kept.push_back(poly[r++]);
+        }
+    }
+    kept.insert(kept.end(), poly.begin() + long(r), poly.end());
+    poly.swap(kept);
+    return removed && !too_few;
 }
 
 void ReducePolygon(Polygon2& poly, double max_deviation_sq, double min_cosine, double long_side, double short_side)
 {
-    const double long_sq = long_side * long_side, short_sq = short_side * short_side;
-    for (bool removed = true; removed;) {
-        removed = false;
-        // After a removal the pass goes on at i + 1: the point that moved
-        // into position i waits for the next pass.
-        for (size_t i = 0; i < poly.size(); ++i) {
-            if (poly.size() < 3) return;
-            if (redundant_point(poly, i, max_deviation_sq, min_cosine, long_sq, short_sq)) {
-                poly.erase(poly.begin() + long(i));
-                removed = true;
-            }
-        }
+    const ReduceLimits lim = {max_deviation_sq, min_cosine, long_side * long_side, short_side * short_side};
+    while (poly.size() >= 3 && reduce_pass(poly, lim)) {
     }
 }
 
@@ -198,27 +221,35 @@ void InsetPolygon(const Polygon2& in, const double* ratios, double inset, bool c
         return;
     }
     auto distance = [&](int side) { return ratios ? inset * ratios[side] : inset; };
-    std::vector<Segment2> moved(static_cast<size_t>(n));
-    for (int i = 0; i < sides; ++i) MoveSegLeft({in[i], in[(i + 1) % n]}, distance(i), moved[i]);
-
+    auto move_side = [&](int side) {
+        Segment2 moved;
+        MoveSegLeft({in[side], in[(side + 1) % n]}, distance(side), moved);
+        return moved;
+    };
+    // Only two moved sides are needed at a time: side i and side prev (the
+    // last side for point 0; never used by an open polyline).
+    Segment2 moved_prev = closed ? move_side(n - 1) : Segment2{};
+    out.reserve(size_t(n));
     int caps = 0;
     for (int i = 0; i < n; ++i) {
         const int prev = i == 0 ? n - 1 : i - 1;
+        const Segment2 moved_i = i < sides ? move_side(i) : Segment2{};
         Point2 corner;
         if (!closed && i == 0) {
-            out.push_back(moved[0].p1);
+            out.push_back(moved_i.p1);
         } else if (!closed && i == n - 1) {
-            out.push_back(moved[prev].p2);
+            out.push_back(moved_prev.p2);
         } else if (same_point(in[prev], in[(i + 1) % n])) {
             // The path turns back at point i: close it with a square cap.
             Segment2 cap;
-            MoveSegLeft({moved[prev].p2, moved[i].p1}, distance(i), cap);
+            MoveSegLeft({moved_prev.p2, moved_i.p1}, distance(i), cap);
             out.push_back(cap.p1);
             out.push_back(cap.p2);
             if (inserted) inserted(i + caps, ref);
             ++caps;
-        } else if (line_crossing(moved[i], moved[prev], corner)) {
+        } else if (line_crossing(moved_i, moved_prev, corner)) {
             out.push_back(corner);
         }
+        moved_prev = moved_i;
     }
 }

@@ -76,24 +76,31 @@ void InsetPolygon(const Polygon3& in, const double* ratios, double inset, bool c
         return;
     }
     auto distance = [&](int side) { return ratios ? inset * ratios[side] : inset; };
-    std::vector<Segment3> moved(static_cast<size_t>(n));
-    for (int i = 0; i < sides; ++i) MoveSegLeft({in[i], in[(i + 1) % n]}, distance(i), moved[i], up);
-
+    auto move_side = [&](int side) {
+        Segment3 moved;
+        MoveSegLeft({in[side], in[(side + 1) % n]}, distance(side), moved, up);
+        return moved;
+    };
+    // Only moved sides i and prev are needed at a time, as in the plane.
+    Segment3 moved_prev = closed ? move_side(n - 1) : Segment3{};
+    out.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
         const int prev = i == 0 ? n - 1 : i - 1;
+        const Segment3 moved_i = i < sides ? move_side(i) : Segment3{};
         Point3 corner;
         if (!closed && i == 0) {
-            out.push_back(moved[0].p1);
+            out.push_back(moved_i.p1);
         } else if (!closed && i == n - 1) {
-            out.push_back(moved[prev].p2);
+            out.push_back(moved_prev.p2);
         } else if (SamePoint3(in[prev], in[(i + 1) % n])) {
             Segment3 cap;
-            MoveSegLeft({moved[prev].p2, moved[i].p1}, distance(i), cap, up);
+            MoveSegLeft({moved_prev.p2, moved_i.p1}, distance(i), cap, up);
             out.push_back(cap.p1);
             out.push_back(cap.p2);
-        } else if (plane_crossing(moved[i], moved[prev], Sub3(in[i], in[prev]), up, corner)) {
+        } else if (plane_crossing(moved_i, moved_prev, Sub3(in[i], in[prev]), up, corner)) {
             out.push_back(corner);
         }
+        moved_prev = moved_i;
     }
 }
 

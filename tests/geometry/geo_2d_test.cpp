@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 
 #include "geo_2d.h"
 #include "geo_test_util.h"
@@ -147,6 +148,9 @@ TEST(geo_2d, ReducePolygon)
         {"two points are never examined", {{0, 0}, {0.01, 0}}, 1, 0, 0, 5, {{0, 0}, {0.01, 0}}},
         {"short side of a triangle loses a point",
          {{0, 0}, {10, 0}, {10, 0.1}}, 0, 0.99, 0, 1, {{0, 0}, {10, 0.1}}},
+        // Limits loose enough to take any point: the pass still stops as
+        // soon as two points are left.
+        {"stops at two points within a pass", {{0, 0}, {0.05, 0}, {5, 5}}, 100, -2, 0, 0.1, {{0.05, 0}, {5, 5}}},
         {"collinear point goes", {{0, 0}, {2, 0}, {4, 0}, {4, 4}, {0, 4}}, 0.01, 0.99, 1, 0.1,
          {{0, 0}, {4, 0}, {4, 4}, {0, 4}}},
         {"deviation above the limit stays", {{0, 0}, {2, 0.5}, {4, 0}, {4, 4}, {0, 4}}, 0.01, 0.9, 1, 0.1,
@@ -173,6 +177,63 @@ TEST(geo_2d, ReducePolygon)
             EXPECT_TRUE(near2(poly[i], c.want[i], 0)) << c.name << " point " << i;
         }
     }
+}
+
+namespace {
+
+// Thinning in its plainest form, erasing in place (quadratic): the linear
+// pass must remove exactly the same points.
+void reduce_by_erasing(Polygon2& poly, double max_dev_sq, double min_cos, double long_side, double short_side)
+{
+    for (bool removed = true; removed;) {
+        removed = false;
+        for (size_t i = 0; i < poly.size(); ++i) {
+            if (poly.size() < 3) return;
+            const size_t n = poly.size();
+            const Point2 A = poly[(i + n - 1) % n], P = poly[i], B = poly[(i + 1) % n];
+            Vector2 u{P.x - A.x, P.y - A.y}, v{B.x - P.x, B.y - P.y};
+            const double abx = B.x - A.x, aby = B.y - A.y, ab_sq = abx * abx + aby * aby;
+            const double f = ab_sq == 0 ? 0 : (P.x - A.x) * abx + (P.y - A.y) * aby;
+            const double fx = ab_sq == 0 ? A.x : A.x + abx * f / ab_sq, fy = ab_sq == 0 ? A.y : A.y + aby * f / ab_sq;
+            const double e_sq = (fx - P.x) * (fx - P.x) + (fy - P.y) * (fy - P.y);
+            const double u_sq = u.x * u.x + u.y * u.y, v_sq = v.x * v.x + v.y * v.y;
+            bool drop = u_sq < short_side * short_side || v_sq < short_side * short_side;
+            if (!drop && long_side * long_side < u_sq && long_side * long_side < v_sq) {
+                u = Normalize2(u);
+                v = Normalize2(v);
+                drop = e_sq < max_dev_sq && u.x * v.x + u.y * v.y > min_cos;
+            }
+            if (drop) {
+                poly.erase(poly.begin() + long(i));
+                removed = true;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+TEST(geo_2d, ReducePolygonMatchesThinningByErasing)
+{
+    std::mt19937 rng(8103);
+    std::uniform_int_distribution<int> sides(3, 200);
+    std::uniform_real_distribution<double> dev(0, 4), cosine(-1, 1), side(0, 3);
+    size_t removed = 0;
+    for (int round = 0; round < 500; ++round) {
+        SCOPED_TRACE(round);
+        Polygon2 poly = round % 2 ? geo_test::random_star(rng, sides(rng)) : geo_test::random_convex(rng, sides(rng));
+        // Some duplicated points and straight runs, as digitised outlines have.
+        for (size_t i = 0; i + 1 < poly.size(); i += 7) poly.insert(poly.begin() + long(i) + 1, poly[i]);
+        Polygon2 want = poly;
+        const double d = dev(rng), c = cosine(rng), l = side(rng), s = side(rng) / 4;
+        reduce_by_erasing(want, d, c, l, s);
+        Polygon2 got = poly;
+        ReducePolygon(got, d, c, l, s);
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(near2(got[i], want[i], 0)) << "point " << i;
+        removed += poly.size() - got.size();
+    }
+    EXPECT_GT(removed, 5000u);
 }
 
 namespace {
