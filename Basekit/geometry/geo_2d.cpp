@@ -2,6 +2,7 @@
 // polygon insets and thinning.
 #include "geo_2d.h"
 
+#include <cfloat>
 #include <cmath>
 
 // [SECTION] internal helpers
@@ -13,9 +14,18 @@ static double length_sq(Vector2 v) { return v.x * v.x + v.y * v.y; }
 static bool same_point(Point2 a, Point2 b) { return a.x == b.x && a.y == b.y; }
 static bool finite_point(Point2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+// A double narrowed to single precision; beyond the float range the
+// conversion is undefined in C++, so those values become infinities.
+static float narrow(double v)
+{
+    if (v > double(FLT_MAX)) return HUGE_VALF;
+    if (v < -double(FLT_MAX)) return -HUGE_VALF;
+    return float(v);
+}
+
 // Angle of a direction, from single-precision components as the builders'
 // reference outputs were made, widened back to double.
-static double angle_of(Vector2 v) { return double(std::atan2(float(v.y), float(v.x))); }
+static double angle_of(Vector2 v) { return double(std::atan2(narrow(v.y), narrow(v.x))); }
 
 // Maps one axis; a source span of 0 would divide by zero, so every value
 // goes to the destination minimum then.

@@ -67,10 +67,12 @@ void MoveSegLeft(const Segment2& in, double distance, Segment2& out);
 // reads one ratio per side.
 double CalcMaxInset(const Polygon2& poly, const double* ratios, bool closed);
 
-// Removes points of a closed polygon that lie within sqrt(max_deviation_sq)
-// of the line through their neighbours, with both neighbouring sides longer
-// than long_side and turning less than min_cosine allows; or that lie closer
-// than short_side to a neighbour. Polygons below three points are left.
+// Removes points of a closed polygon that lie closer than short_side to a
+// neighbour, or whose two sides are both longer than long_side, lie within
+// sqrt(max_deviation_sq) of the line through the neighbours and turn so
+// little that the cosine between them exceeds min_cosine. Works in passes
+// until one removes nothing; stops at once when fewer than three points
+// remain (so polygons below three points are left as they are).
 void ReducePolygon(Polygon2& poly, double max_deviation_sq, double min_cosine, double long_side,
                    double short_side);
 

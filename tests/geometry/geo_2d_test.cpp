@@ -50,6 +50,9 @@ TEST(geo_2d, IsCcwBetween)
         {{-1, 0}, {0, -1}, {1, 0}, true},
         {{1, 0}, {0, -1}, {0, 1}, false},  // the long way round is not between
         {{nan_value, 0}, {0, 1}, {-1, 0}, false},
+        // Beyond the single-precision range the angles still come out.
+        {{1e300, 0}, {0, 1e300}, {-1e300, 1}, true},
+        {{1e300, 0}, {0, -1e300}, {-1e300, 1}, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Is_CCW_Between(c.a, c.b, c.c), c.want)
