@@ -3,13 +3,16 @@
 // unpacking of the directory archive.
 #include "ins_directory.h"
 
+#include <dirent.h>
 #include <ftw.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "bk_alert.h"
 #include "bk_globals.h"
@@ -19,12 +22,18 @@
 #include "io_utils.h"
 #include "io_zip.h"
 #include "zmap.h"
+#include "ztim.h"
 
 // [SECTION] settings
 static const int directory_versions[] = {840, 900, 0};
 static const int lines_per_panel = 500;       // reading: one panel per this many file lines
 static const int panels_while_comparing = 200;
 static const int max_skips_logged = 100;      // refused records named in the log, then only counted
+// NOTE: each panel is a whole frame presented, which a software renderer
+// takes many milliseconds to draw; so panels keep the cadences above but
+// come no closer together than this, and a long directory costs the same
+// few panels per second whatever it holds.
+static const uint64_t panel_interval_us = 100000;
 
 static DIR_progress_draw g_progress_draw = nullptr;
 
@@ -79,6 +88,20 @@ struct dir_scan {
 
 static int clamp_int(int v, int low, int high) { return v < low ? low : (v > high ? high : v); }
 
+// The time gate of one pass's panels: the first is always shown.
+struct panel_gate {
+    bool     shown = false;  // a panel of this pass was shown
+    uint64_t last_us = 0;    // when, clock us
+    bool due()
+    {
+        const uint64_t now = ztim_class::microsecs();
+        if (shown && now - last_us < panel_interval_us) return false;
+        shown = true;
+        last_us = now;
+        return true;
+    }
+};
+
 // [SECTION] reading
 // One reading pass: the current folder and the last stored full path.
 struct dir_reader {
@@ -88,6 +111,7 @@ struct dir_reader {
     std::string folder;
     std::string last_path;
     int skipped = 0;  // records refused for their path
+    panel_gate gate;
 };
 
 // Network releases leave these folders out; a line naming them is dropped.
@@ -102,7 +126,7 @@ static bool dropped_from_net_release(const std::string& name)
 static void pace_reading(dir_reader& r, const std::string& name)
 {
     static int file_lines = 0;
-    if (file_lines % lines_per_panel == 0)
+    if (file_lines % lines_per_panel == 0 && r.gate.due())
         dir_progress_bar(0, float(r.scan.p - r.begin), float(r.scan.end - r.begin), 0, r.title, name);
     ++file_lines;
 }
@@ -155,6 +179,50 @@ static void read_records(dir_reader& r)
 }
 
 // [SECTION] comparison
+// Which names one folder of the destination holds, listed once per folder:
+// a file that is not there is then known without a search. NOTE: the path
+// search that finds a name in another letter case lists every folder on the
+// way each time a path is missing, so a fresh destination cost a listing of
+// its parent folders per listed file.
+struct folder_names {
+    std::string folder;                    // the folder as the directory names it, ending in '/'
+    bool exists = false;                   // it could be listed
+    std::unordered_set<std::string> names; // its entries, in lower case when case is ignored
+};
+
+static std::string name_key(const char* name)
+{
+    std::string key = name;
+    if (g_case_sensitive)
+        for (char& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
+static void list_folder(folder_names& f, const std::string& folder)
+{
+    f.folder = folder;
+    f.exists = false;
+    f.names.clear();
+    char buf[io_path_buf_size];
+    if (!zmap_full_path(folder.substr(0, folder.size() - 1), buf)) return;
+    DIR* dir = opendir(buf);
+    if (!dir) return;
+    f.exists = true;
+    while (const dirent* entry = readdir(dir)) f.names.insert(name_key(entry->d_name));
+    closedir(dir);
+}
+
+// False when the file is certainly missing; true when an entry of that name
+// (in any letter case, when case is ignored) is there to be read.
+static bool may_exist(folder_names& f, const std::string& local)
+{
+    const size_t slash = local.rfind('/');
+    if (slash == std::string::npos || slash == 0) return true;
+    const std::string folder = local.substr(0, slash + 1);
+    if (folder != f.folder) list_folder(f, folder);
+    return f.exists && f.names.count(name_key(local.c_str() + slash + 1)) > 0;
+}
+
 // A file to fetch counts at least one kilobyte: sizes are written truncated
 // to whole kilobytes, and a release of small changes must not read as
 // nothing to do.
@@ -165,12 +233,14 @@ static void compare_with_destination(const std::string& title)
     const size_t n = sim_info.size();
     const size_t step = n / panels_while_comparing > 0 ? n / panels_while_comparing : 1;
     double to_fetch = 0, to_install = 0;
+    panel_gate gate;
+    folder_names listed;
     for (size_t i = 0; i < n; ++i) {
         file_version_struct& v = sim_info[i].versions.back();
         const std::string local = REL_local_path(v.path);
-        if (i % step == 0) dir_progress_bar(0, float(i), float(n), 1, title, local);
+        if (i % step == 0 && gate.due()) dir_progress_bar(0, float(i), float(n), 1, title, local);
         v.sig_have = sig_none;
-        calc_file_md5(local, v.sig_have);
+        if (may_exist(listed, local)) calc_file_md5(local, v.sig_have);
         v.up_to_date = v.sig_want == v.sig_have;
         if (v.sig_want == sig_gone || v.up_to_date ||
             !want_this_f(int(i), int(sim_info[i].versions.size() - 1), v.medium))
@@ -204,7 +274,7 @@ int read_directory(const std::string& path, std::string title)
         if (is_net) new_format(path);
         return 2;
     }
-    dir_reader r{{map.cursor, map.end}, map.begin, title, std::string(), std::string()};
+    dir_reader r{{map.cursor, map.end}, map.begin, title, std::string(), std::string(), 0, panel_gate()};
     read_records(r);
     if (r.skipped > 0) jer << "Directory file: " << r.skipped << " records skipped for their paths.\n";
     compare_with_destination(title);

@@ -7,6 +7,7 @@
 
 #include "UTL_convert.h"
 #include "bk_alert.h"
+#include "bk_event.h"
 #include "bk_globals.h"
 #include "bk_string.h"
 #include "butn_button.h"
@@ -316,11 +317,30 @@ static float free_kilobytes()
     return -1;
 }
 
-// 10 ms of transfer, then the panel of phase 1.
+// The transfer works until the frame must draw: up to the frame's end less
+// what the rest of the last frame took, never less than a floor so that it
+// moves on when drawing alone fills the frame. Without a frame period
+// ("_use_max_cpu") it works the floor of 10 ms.
+static uint64_t transfer_slice_end(uint64_t t0)
+{
+    static uint64_t last_slice_end = 0;  // the previous slice ended, clock us
+    static uint64_t draw_us = 5000;      // the rest of the frame after the slice, us
+    const uint64_t swapped = MACIBM_last_swap_us();
+    if (last_slice_end != 0 && swapped > last_slice_end && swapped - last_slice_end < 1000000)
+        draw_us = swapped - last_slice_end;
+    const uint64_t deadline = MACIBM_frame_deadline_us();
+    const uint64_t floor_us = MACIBM_frame_period_ms() == 0 ? 10000 : 4000;
+    uint64_t end = t0 + floor_us;
+    if (deadline > t0 + draw_us + floor_us) end = deadline - draw_us;
+    last_slice_end = end;
+    return end;
+}
+
+// The transfer's slice of the frame, then the panel of phase 1.
 static scr_panel installing_panel()
 {
-    uint64_t t0 = ztim_class::microsecs();
-    while (ztim_class::microsecs() < t0 + 10000) {
+    const uint64_t slice_end = transfer_slice_end(ztim_class::microsecs());
+    while (ztim_class::microsecs() < slice_end) {
         if (stg.phase != 1) continue;
         int r = grab_files();
         if (r == 1 || stg.install_error) {

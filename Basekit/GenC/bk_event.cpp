@@ -9,9 +9,11 @@
 #include "butn_focus.h"
 #include "butn_frame.h"
 #include "bk_windows.h"
+#include "http.h"
 #include "keys.h"
 #include "oglp.h"
 #include "plat_events.h"
+#include "plat_window.h"
 #include "tman.h"
 #include "ztim.h"
 
@@ -21,6 +23,17 @@ static int g_win_started = 0;        // the first frame has opened its window
 static int g_os_mouse_showing = 1;   // the platform cursor is visible
 static int g_mouse_was_plugin = 0;   // the previous cursor kind was 1
 
+// How long frames last and when the user last did something.
+struct frame_pace {
+    uint64_t frame_start_us = 0;    // the current frame began (its pump ended), clock us
+    int      period_ms = 0;         // the current frame's period, ms
+    uint64_t last_swap_us = 0;      // the previous frame's swap ended, clock us
+    uint64_t last_activity_us = 0;  // last input, running download or window change, clock us
+    int      last_window = -2;      // the current window id the previous frame saw
+    int      mouse_x = -1, mouse_y = -1;  // the mouse position the previous frame saw, px
+};
+static frame_pace g_pace;
+
 void MACIBM_set_app_update(MACIBM_frame_step step) { g_app_update = step; }
 
 void MACIBM_event_reset_for_tests()
@@ -28,6 +41,7 @@ void MACIBM_event_reset_for_tests()
     g_win_started = 0;
     g_os_mouse_showing = 1;
     g_mouse_was_plugin = 0;
+    g_pace = frame_pace();
 }
 
 // [SECTION] mouse
@@ -70,14 +84,67 @@ int MACIBM_pump_ticks()
     return stg.use_max_cpu ? 0 : 1;
 }
 
-// Takes every waiting record; the last call waits up to the frame's ticks.
-// At most one OS record is handled per frame.
+// [SECTION] frame pacing
+static bool download_running()
+{
+    for (down_class* slot : http.slots)
+        if (slot) return true;
+    return false;
+}
+
+// Frames rest while nobody can see them, or once nothing has happened for
+// a while: the screen then shows nothing that moves faster than the rest.
+static bool frames_rest()
+{
+    if (mnw.main_window && !PLAT_window_shown(mnw.main_window)) return true;
+    const uint64_t quiet_us = uint64_t(double(MACIBM_quiet_seconds) * 1e6);
+    return ztim_class::microsecs() - g_pace.last_activity_us >= quiet_us;
+}
+
+int MACIBM_frame_period_ms()
+{
+    const int ticks = MACIBM_pump_ticks();
+    if (ticks == 0) return 0;
+    const int period = ticks * MACIBM_tick_ms;
+    return frames_rest() ? std::max(period, MACIBM_rest_ms) : period;
+}
+
+int MACIBM_pump_wait_ms()
+{
+    const uint64_t spent_us = ztim_class::microsecs() - g_pace.frame_start_us;
+    const uint64_t period_us = uint64_t(g_pace.period_ms) * 1000;
+    return spent_us >= period_us ? 0 : int((period_us - spent_us + 999) / 1000);
+}
+
+uint64_t MACIBM_frame_start_us() { return g_pace.frame_start_us; }
+uint64_t MACIBM_frame_deadline_us() { return g_pace.frame_start_us + uint64_t(g_pace.period_ms) * 1000; }
+uint64_t MACIBM_last_swap_us() { return g_pace.last_swap_us; }
+
+static void note_activity() { g_pace.last_activity_us = ztim_class::microsecs(); }
+
+// Activity the pump does not see: a window opened, a download running, the
+// mouse moved (motion is no record).
+static void note_quiet_breakers(int mouse_x, int mouse_y)
+{
+    if (mnw.current_window != g_pace.last_window || download_running() || mouse_x != g_pace.mouse_x ||
+        mouse_y != g_pace.mouse_y)
+        note_activity();
+    g_pace.last_window = mnw.current_window;
+    g_pace.mouse_x = mouse_x;
+    g_pace.mouse_y = mouse_y;
+}
+
+// Takes every waiting record; while none waits, waits up to what is left of
+// the previous frame's period. At most one OS record is handled per frame.
+// The current frame begins when the pump is done; its period is taken once
+// the frame has seen this pass's input.
 static void pump_events()
 {
-    const int wait_ms = MACIBM_pump_ticks() * MACIBM_tick_ms;
+    g_pace.period_ms = MACIBM_frame_period_ms();
     plat_event e;
-    while (PLAT_next_event(&e, wait_ms)) {
+    while (PLAT_next_event(&e, MACIBM_pump_wait_ms())) {
         if (e.kind == plat_ev_null) break;
+        note_activity();
         if (e.kind == plat_ev_wheel) {
             mnw.wheel += int32_t(e.message);
             continue;
@@ -85,6 +152,7 @@ static void pump_events()
         APL_handlewin(e);
         if (e.kind == plat_ev_os) break;
     }
+    g_pace.frame_start_us = ztim_class::microsecs();
 }
 
 // Each kind of texture that failed to load is told once, then muted until
@@ -138,11 +206,14 @@ void MACIBM_event_proc()
     int h = 0, v = 0;
     PLAT_mouse_position(&h, &v);
     MACIBM_load_mxy(mnw.main_window, h, v);
+    note_quiet_breakers(h, v);
     pump_events();
     // NOTE: motion only arrives with the queue: read the mouse again so the
     // rest of the frame sees where it is now.
     PLAT_mouse_position(&h, &v);
     MACIBM_load_mxy(mnw.main_window, h, v);
+    note_quiet_breakers(h, v);
+    g_pace.period_ms = MACIBM_frame_period_ms();
     ztim_class::profile_chart("event", 0);
     ztim_class::profile_chart("netlist", 0);
     if (mnw.current_window == 0) {
@@ -160,6 +231,7 @@ void MACIBM_event_proc()
     standard_gui();
     // No movie recorder runs in this program: the frame is always swapped here.
     OGL_sbuff();
+    g_pace.last_swap_us = ztim_class::microsecs();
     ztim_class::profile_chart("sbuff", 0);
     ++ztim.frame_count;
     ztim_class::profile_chart("oglwork", 0);

@@ -12,6 +12,8 @@
 // Threads: main thread only.
 #pragma once
 
+#include <cstdint>
+
 struct plat_event;
 struct plat_window;
 
@@ -34,6 +36,28 @@ const int MACIBM_tick_ms = 17;
 // The pump's wait this frame, in ticks: 10 while the alert window is
 // current, else 1, or 0 with "_use_max_cpu".
 int MACIBM_pump_ticks();
+
+// [SECTION] frame pacing
+// A frame lasts its period in all: the pump waits only for what is left of
+// it after the frame's own work (nothing when the work took longer). The
+// period is the pump's ticks, or the resting period while the window is
+// minimised or hidden, or after a quiet spell: no input, no download and no
+// window opened for MACIBM_quiet_seconds. An event ends a wait at once.
+const int MACIBM_rest_ms = 100;           // resting frame period, ms (10 frames per second)
+const float MACIBM_quiet_seconds = 2.0f;  // quiet time before the frames rest, s
+
+// This frame's period, ms; 0 with "_use_max_cpu" (no wait at all).
+int MACIBM_frame_period_ms();
+// The wait left for the pump now, ms: the period less the time since the
+// previous frame began, never below 0.
+int MACIBM_pump_wait_ms();
+// When the current frame began and when it should end (its start plus its
+// period), clock microseconds (ztim_class::microsecs). Work that fills the
+// frame, like the installer's transfer slice, stops before the end.
+uint64_t MACIBM_frame_start_us();
+uint64_t MACIBM_frame_deadline_us();
+// When the previous frame's buffers were swapped, clock microseconds.
+uint64_t MACIBM_last_swap_us();
 
 // The first frame opens its window again, and the cursor counts as shown.
 void MACIBM_event_reset_for_tests();

@@ -35,6 +35,11 @@ void PLAT_video_quit();
 plat_window* PLAT_window_open(const char* title, int w, int h, int flags);
 void PLAT_window_close(plat_window* window);
 
+// 1 while the window can be seen: neither minimised nor hidden.
+int PLAT_window_shown(const plat_window* window);
+// Shows or hides the window.
+void PLAT_window_show(plat_window* window, int show);
+
 // The window's drawable size in pixels.
 void PLAT_window_size(const plat_window* window, int* w, int* h);
 

@@ -82,6 +82,20 @@ void PLAT_window_close(plat_window* window)
     delete window;
 }
 
+int PLAT_window_shown(const plat_window* window)
+{
+    if (!window) return 0;
+    const Uint32 flags = SDL_GetWindowFlags(window->sdl);
+    return (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) ? 0 : 1;
+}
+
+void PLAT_window_show(plat_window* window, int show)
+{
+    if (!window) return;
+    if (show) SDL_ShowWindow(window->sdl);
+    else SDL_HideWindow(window->sdl);
+}
+
 void PLAT_window_size(const plat_window* window, int* w, int* h)
 {
     int ww = 0, hh = 0;

@@ -152,3 +152,49 @@ TEST_F(ShellFixture, PumpWaitsAndWindowEvents)
     frame();
     EXPECT_EQ(app_done, 1);
 }
+
+TEST_F(ShellFixture, FramesLastTheirPeriodAndRestWhenQuietOrUnseen)
+{
+    stg.use_max_cpu = 0;
+    frame();
+    // The pump waits only for what the frame's work left of the period.
+    clock.advance_us(5000);
+    EXPECT_EQ(MACIBM_frame_period_ms(), MACIBM_tick_ms);
+    EXPECT_EQ(MACIBM_pump_wait_ms(), MACIBM_tick_ms - 5);
+    EXPECT_EQ(MACIBM_frame_deadline_us(), MACIBM_frame_start_us() + uint64_t(MACIBM_tick_ms) * 1000);
+    clock.advance_us(20000);
+    EXPECT_EQ(MACIBM_pump_wait_ms(), 0) << "a frame that took longer waits for nothing";
+
+    struct row {
+        const char* what;
+        void (*act)();
+        int period_ms;
+    };
+    const row rows[] = {
+        {"a key", [] { PLAT_inject_key(1, 40, 0, "", 0); }, MACIBM_tick_ms},
+        {"quiet for 2 s", [] { clock.advance_seconds(2.1); }, MACIBM_rest_ms},
+        {"the mouse moved", [] { PLAT_inject_mouse_move(10, 20); }, MACIBM_tick_ms},
+        {"quiet again", [] { clock.advance_seconds(2.1); }, MACIBM_rest_ms},
+        {"a window opened", [] { MACIBM_startwind(1); }, MACIBM_tick_ms},
+        {"quiet in the alert window", [] { MACIBM_startwind(995); clock.advance_seconds(2.1); frame(); clock.advance_seconds(2.1); }, 10 * MACIBM_tick_ms},
+        {"_use_max_cpu never waits", [] { MACIBM_startwind(0); stg.use_max_cpu = 1; }, 0},
+    };
+    for (const row& r : rows) {
+        r.act();
+        frame();
+        EXPECT_EQ(MACIBM_frame_period_ms(), r.period_ms) << r.what;
+    }
+
+    // A hidden window rests even while input comes.
+    stg.use_max_cpu = 0;
+    mnw.main_window = gl_->window();
+    PLAT_inject_key(1, 40, 0, "", 0);
+    frame();
+    EXPECT_EQ(MACIBM_frame_period_ms(), MACIBM_rest_ms);
+    PLAT_window_show(gl_->window(), 1);
+    PLAT_inject_key(1, 40, 0, "", 0);
+    frame();
+    EXPECT_EQ(MACIBM_frame_period_ms(), MACIBM_tick_ms);
+    PLAT_window_show(gl_->window(), 0);
+    mnw.main_window = nullptr;
+}

@@ -166,11 +166,31 @@ TEST_F(DirectoryCompare, PlatformFilterAndPlatformFiles)
 
 TEST_F(DirectoryCompare, LetterCaseOfTheDestinationIsFound)
 {
+    // Folders are listed once each, in any letter case, and a folder met
+    // again after another one is looked at again.
     put("Resources/ReadMe.TXT", "text");
-    g_case_sensitive = 1;
-    ASSERT_EQ(read("DIR All/Resources/\n" + file_line(0, 1, 1, md5_text("text"), "readme.txt")), 3);
-    g_case_sensitive = 0;
-    EXPECT_EQ(sim_info.at(0).versions.back().up_to_date, 1);
+    ASSERT_EQ(mkdir((dest_dir_path + "Other").c_str(), 0755), 0);
+    put("Other/Data.bin", "data");
+    const std::string body = "DIR All/resources/\n" + file_line(0, 1, 1, md5_text("text"), "readme.txt") +
+                             "DIR All/OTHER/\n" + file_line(0, 1, 1, md5_text("data"), "DATA.BIN") +
+                             "DIR All/Absent/\n" + file_line(0, 1, 1, md5_text("x"), "x.txt") +
+                             "DIR All/Resources/\n" + file_line(0, 1, 1, md5_text("text"), "ReadMe.TXT") +
+                             file_line(0, 1, 1, md5_text("y"), "missing.txt");
+    struct Case {
+        int case_sensitive;
+        int up_to_date[5];  // in the order above
+    } cases[] = {{1, {1, 1, 0, 1, 0}}, {0, {0, 0, 0, 1, 0}}};
+    for (const Case& c : cases) {
+        g_case_sensitive = c.case_sensitive;
+        ASSERT_EQ(read(body), 3);
+        g_case_sensitive = 0;
+        ASSERT_EQ(sim_info.size(), 5u);
+        for (size_t i = 0; i < 5; ++i) {
+            const file_version_struct& v = sim_info[i].versions.back();
+            EXPECT_EQ(v.up_to_date, c.up_to_date[i]) << v.path << " case " << c.case_sensitive;
+            if (!v.up_to_date) EXPECT_EQ(v.sig_have, "NONE") << v.path;
+        }
+    }
 }
 
 TEST_F(DirectoryCompare, ReadAgainReplacesTheModel)
@@ -185,7 +205,14 @@ TEST_F(DirectoryCompare, ReadAgainReplacesTheModel)
 }
 
 std::vector<dir_progress_panel> g_panels;
-void record_panel(const dir_progress_panel& p) { g_panels.push_back(p); }
+// Panels come no closer together than a tenth of a second: drawing one
+// here takes that long, unless the test holds the clock still.
+sky_test::FakeClock* g_clock = nullptr;
+void record_panel(const dir_progress_panel& p)
+{
+    g_panels.push_back(p);
+    if (g_clock) g_clock->advance_us(100000);
+}
 
 TEST_F(DirectoryCompare, ComparisonPanelCadence)
 {
@@ -194,6 +221,8 @@ TEST_F(DirectoryCompare, ComparisonPanelCadence)
         size_t panels;
         int step;
     } cases[] = {{0, 0, 0}, {3, 3, 1}, {399, 399, 1}, {1000, 200, 5}};
+    sky_test::FakeClock clock;
+    g_clock = &clock;
     DIR_set_progress_draw(record_panel);
     for (const Case& c : cases) {
         std::string body = "DIR All/\n";
@@ -207,6 +236,7 @@ TEST_F(DirectoryCompare, ComparisonPanelCadence)
         for (size_t k = 0; k < comparing.size(); ++k)
             EXPECT_EQ(comparing[k]->detail, dest_dir_path + "f" + std::to_string(int(k) * c.step));
     }
+    g_clock = nullptr;
 }
 
 }  // namespace

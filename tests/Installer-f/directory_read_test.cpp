@@ -197,15 +197,25 @@ TEST_F(DirectoryRead, MissingOrEmptyFileIsReportedNotFatal)
 }
 
 std::vector<dir_progress_panel> g_panels;
-void record_panel(const dir_progress_panel& p) { g_panels.push_back(p); }
+// Panels come no closer together than a tenth of a second: drawing one
+// here takes that long, unless the test holds the clock still.
+sky_test::FakeClock* g_clock = nullptr;
+void record_panel(const dir_progress_panel& p)
+{
+    g_panels.push_back(p);
+    if (g_clock) g_clock->advance_us(100000);
+}
 
 TEST_F(DirectoryRead, ReadingPanelEvery500FileLines)
 {
     std::string body = "DIR All/\n";
     for (int i = 0; i < 1600; ++i) body += file_line(0, 1, 1, A, "f" + std::to_string(i));
     g_panels.clear();
+    sky_test::FakeClock clock;
+    g_clock = &clock;
     DIR_set_progress_draw(record_panel);
     ASSERT_EQ(read(body), 3);
+    g_clock = nullptr;
     std::vector<int> lines;
     for (const dir_progress_panel& p : g_panels)
         if (p.mode_text == "Currently SCANNING the directory text file.") {
@@ -217,6 +227,20 @@ TEST_F(DirectoryRead, ReadingPanelEvery500FileLines)
     ASSERT_GE(lines.size(), 3u);
     for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i] - lines[i - 1], 500);
     EXPECT_LT(lines[0], 500);
+}
+
+TEST_F(DirectoryRead, PanelsOfAFastReadingAreFew)
+{
+    // Reading and comparing within one tenth of a second: one panel each.
+    std::string body = "DIR All/\n";
+    for (int i = 0; i < 1600; ++i) body += file_line(0, 1, 1, A, "f" + std::to_string(i));
+    g_panels.clear();
+    sky_test::FakeClock clock;
+    DIR_set_progress_draw(record_panel);
+    ASSERT_EQ(read(body), 3);
+    ASSERT_EQ(g_panels.size(), 2u);
+    EXPECT_EQ(g_panels[0].mode_text, "Currently SCANNING the directory text file.");
+    EXPECT_EQ(g_panels[1].mode_text, "Currently EXAMINING the hard disk.");
 }
 
 TEST_F(DirectoryRead, PanelLayout)

@@ -36,6 +36,7 @@ inline std::ostream& operator<<(std::ostream& os, const Pixel& p)
 
 class Context {
 public:
+    plat_window* window() const { return window_; }
     Context(int w, int h)
     {
         if (PLAT_video_init() != 0) return;
