@@ -1,8 +1,11 @@
 // bk_event: the per-frame event loop, event routing, tooltip and cursor.
 #include "bk_event.h"
 
+#include <GL/gl.h>
+
 #include <algorithm>
 
+#include "OGL_extensions.h"
 #include "bk_alert.h"
 #include "bk_globals.h"
 #include "bk_thread.h"
@@ -134,6 +137,25 @@ static void note_quiet_breakers(int mouse_x, int mouse_y)
     g_pace.mouse_y = mouse_y;
 }
 
+// NOTE: a hidden or minimised window shows nothing, yet a software renderer
+// still fills every pixel of every frame. While the window is unseen its
+// primitives are discarded before rasterising (GL 3.0) and its buffers are
+// not swapped; the frame's work runs as always, and the first frame after
+// it shows again draws in full.
+static void discard_unseen_drawing(bool discard)
+{
+    static const GLenum rasterizer_discard = 0x8C89;  // GL_RASTERIZER_DISCARD
+    static int available = -1;                        // the context offers it; -1 not yet asked
+    static bool discarding = false;
+    if (discard == discarding) return;
+    if (available < 0)
+        available = OGL_version_number(reinterpret_cast<const char*>(glGetString(GL_VERSION))) >= 300;
+    if (!available) return;
+    if (discard) glEnable(rasterizer_discard);
+    else glDisable(rasterizer_discard);
+    discarding = discard;
+}
+
 // Takes every waiting record; while none waits, waits up to what is left of
 // the previous frame's period. At most one OS record is handled per frame.
 // The current frame begins when the pump is done; its period is taken once
@@ -226,11 +248,16 @@ void MACIBM_event_proc()
     menu_bar_hover();
     ztim_class::profile_chart("menu", 0);
     BTN_begin_focus_ring();
+    const bool unseen = mnw.main_window && !PLAT_window_shown(mnw.main_window);
+    discard_unseen_drawing(unseen);
     if (!mnw.dialog && g_app_update) g_app_update();
     mouse_help_per_wind(mnw.current_window);
     standard_gui();
-    // No movie recorder runs in this program: the frame is always swapped here.
-    OGL_sbuff();
+    // No movie recorder runs in this program: the frame is swapped here,
+    // unless nothing can be seen of it.
+    if (unseen) glFlush();
+    else OGL_sbuff();
+    discard_unseen_drawing(false);
     g_pace.last_swap_us = ztim_class::microsecs();
     ztim_class::profile_chart("sbuff", 0);
     ++ztim.frame_count;
