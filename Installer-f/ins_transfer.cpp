@@ -6,6 +6,7 @@
 //   [SECTION] reset
 //   [SECTION] checking an archive
 //   [SECTION] unpacking
+//   [SECTION] unpacking on the workers
 //   [SECTION] one entry
 //   [SECTION] stream count
 //   [SECTION] completion
@@ -16,10 +17,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <sstream>
 #include <vector>
 
 #include "bk_alert.h"
 #include "bk_globals.h"
+#include "bk_thread.h"
 #include "http.h"
 #include "ins_globals.h"
 #include "ins_release.h"
@@ -34,6 +37,13 @@
 
 // [SECTION] globals
 next_class next;
+
+struct unpack_call;
+// Stream k's archive being unpacked by a worker, or null: at most one per
+// stream, since the stream's archive file is its own.
+static unpack_call* g_unpacking[xfer_streams] = {};
+
+static bool unpack_collect(int k, int wait_ms, bool alert, xfer_unpack* out);
 
 // [SECTION] small helpers
 static std::string folder_of(const std::string& path)
@@ -61,6 +71,10 @@ float XFER_fraction(long long received, long long content_length)
 void reset_streams()
 {
     for (int k = 0; k < xfer_streams; ++k) {
+        // NOTE: a worker may be writing beside the destination: it is let
+        // finish (its file is whole and checked, or nothing changed) and
+        // only logged.
+        if (g_unpacking[k]) unpack_collect(k, -1, false, nullptr);
         // NOTE: a download left running would be unpacked into whichever
         // entry the stream takes next; it is dropped with its archive.
         down_class*& slot = http.slots[xfer_first_slot + k];
@@ -123,32 +137,48 @@ static void report_unpack_failure(int r, const std::string& archive, const std::
                  "Compressed File: " + archive, "Destination: " + destination, t_alert);
 }
 
+// One archive to unpack, check and put in place, and what came of it. The
+// work reads only these copies, so a worker can do it while the main thread
+// goes on; the report (alert, log lines) is the main thread's.
+struct unpack_call {
+    std::string archive;      // the downloaded archive
+    std::string destination;  // the file it must replace
+    std::string sig_want;     // the MD5 the directory lists
+    std::string root;         // the destination folder: nothing is written outside it
+    int r = 0;                // unpacking, checking and renaming: 0 or the code that failed
+    bool bad = false;         // r failed because of the archive
+    int c = 0;                // making a program executable
+    int d = 0;                // deleting the archive
+    std::ostringstream log;   // lines written on a worker, for jer
+    THREAD_call* call = nullptr;  // the worker's call, while it runs
+};
+
 // Unpacks the archive's file under a temporary name beside destination,
 // checks it and renames it over destination. 0, or the code that failed
-// with *bad set when the archive was at fault.
-static int unpack_checked(const std::string& archive, const std::string& destination,
-                          const std::string& sig_want, bool* bad)
+// with *bad set when the archive was at fault. NOTE: each stream has its own
+// archive, so the temporary names of two streams never meet.
+static int unpack_checked(const unpack_call& u, bool* bad)
 {
-    const std::string folder = folder_of(destination);
-    const std::string leaf = leaf_of(destination);
+    const std::string folder = folder_of(u.destination);
+    const std::string leaf = leaf_of(u.destination);
     *bad = true;
-    if (!archive_holds_only(archive, leaf)) {
-        jer << "Refused archive " << archive << ": it does not hold just the file " << leaf << ".\n";
+    if (!archive_holds_only(u.archive, leaf)) {
+        jer_here() << "Refused archive " << u.archive << ": it does not hold just the file " << leaf << ".\n";
         return err_zip_read;
     }
-    std::string temp = ".skyrova-" + leaf_of(archive) + ".part";
+    std::string temp = ".skyrova-" + leaf_of(u.archive) + ".part";
     const std::string temp_full = folder + temp;
-    int r = zip_to_file(archive, folder, &temp, 1, dest_dir_path);
-    temp = ".skyrova-" + leaf_of(archive) + ".part";
+    int r = zip_to_file(u.archive, folder, &temp, 1, u.root);
+    temp = ".skyrova-" + leaf_of(u.archive) + ".part";
     if (r != 0) {
         remove_quietly(temp_full);
         *bad = archive_fault(r);
         return r;
     }
     std::string sig = sig_none;
-    if (calc_file_md5(temp_full, sig) != 0 || sig != sig_want) {
-        jer << "Refused archive " << archive << ": its file has MD5 " << sig << ", the directory lists "
-            << sig_want << ".\n";
+    if (calc_file_md5(temp_full, sig) != 0 || sig != u.sig_want) {
+        jer_here() << "Refused archive " << u.archive << ": its file has MD5 " << sig << ", the directory lists "
+                   << u.sig_want << ".\n";
         remove_quietly(temp_full);
         return err_zip_read;
     }
@@ -158,22 +188,88 @@ static int unpack_checked(const std::string& archive, const std::string& destina
     return r;
 }
 
+// The disk work of one archive: the file in place (or nothing changed),
+// programs in bundles executable, the archive deleted.
+static void unpack_work(unpack_call& u)
+{
+    u.r = unpack_checked(u, &u.bad);
+    u.c = 0;
+    if (u.r == 0 && u.destination.find("Contents/MacOS/") != std::string::npos)
+        u.c = make_file_executable(u.destination.c_str());
+    u.d = delete_file(u.archive);
+}
+
+// Main thread: the lines and the alert of one unpacked archive, in the order
+// the work happened. Without alert (an abandoned transfer) only the log.
+static xfer_unpack unpack_report(const unpack_call& u, bool alert)
+{
+    jer << u.log.str();
+    if (alert && u.r != 0 && !u.bad) report_unpack_failure(u.r, u.archive, u.destination);
+    if (stg.log_actions) {
+        jer << "EXPANDING file " << u.destination << ", with result=" << u.r << ".\n";
+        jer << "CHMODING  file " << u.destination << ", with result=" << u.c << ".\n";
+        jer << "DELETING  file " << u.archive << ", with result=" << u.d << ".\n";
+    }
+    if (u.r == 0) return xfer_unpacked;
+    return u.bad ? xfer_bad_archive : xfer_unpack_failed;
+}
+
 xfer_unpack extract_and_delete_file(std::string archive, std::string destination, const std::string& sig_want)
 {
-    bool bad = false;
-    const int r = unpack_checked(archive, destination, sig_want, &bad);
-    if (r != 0 && !bad) report_unpack_failure(r, archive, destination);
-    int c = 0;
-    if (r == 0 && destination.find("Contents/MacOS/") != std::string::npos)
-        c = make_file_executable(destination.c_str());
-    if (stg.log_actions) {
-        jer << "EXPANDING file " << destination << ", with result=" << r << ".\n";
-        jer << "CHMODING  file " << destination << ", with result=" << c << ".\n";
-    }
-    const int d = delete_file(archive);
-    if (stg.log_actions) jer << "DELETING  file " << archive << ", with result=" << d << ".\n";
-    if (r == 0) return xfer_unpacked;
-    return bad ? xfer_bad_archive : xfer_unpack_failed;
+    unpack_call u;
+    u.archive = std::move(archive);
+    u.destination = std::move(destination);
+    u.sig_want = sig_want;
+    u.root = dest_dir_path;
+    unpack_work(u);
+    return unpack_report(u, true);
+}
+
+// [SECTION] unpacking on the workers
+static void* unpack_on_worker(void* arg)
+{
+    unpack_call* u = static_cast<unpack_call*>(arg);
+    jer_capture(&u->log);
+    unpack_work(*u);
+    jer_capture(nullptr);
+    return u;
+}
+
+// Hands stream k's downloaded archive to the workers; false when there are
+// none (the caller unpacks it itself).
+static bool unpack_start(int k, const std::string& archive, const std::string& destination,
+                         const std::string& sig_want)
+{
+    if (THREAD_worker_count() == 0) return false;
+    unpack_call* u = new unpack_call;
+    u->archive = archive;
+    u->destination = destination;
+    u->sig_want = sig_want;
+    u->root = dest_dir_path;
+    g_unpacking[k] = u;
+    u->call = THREAD_run_async(unpack_on_worker, u);
+    return true;
+}
+
+// Stream k's call once it has run (waiting up to wait_ms, -1 for ever):
+// reported and freed, *out its outcome. False while it still runs.
+static bool unpack_collect(int k, int wait_ms, bool alert, xfer_unpack* out)
+{
+    unpack_call* u = g_unpacking[k];
+    if (!THREAD_is_done(u->call, wait_ms)) return false;
+    THREAD_cleanup(u->call);
+    const xfer_unpack result = unpack_report(*u, alert);
+    if (out) *out = result;
+    delete u;
+    g_unpacking[k] = nullptr;
+    return true;
+}
+
+int XFER_unpacking()
+{
+    int n = 0;
+    for (unpack_call* u : g_unpacking) n += u ? 1 : 0;
+    return n;
 }
 
 // [SECTION] one entry
@@ -208,10 +304,16 @@ static void download_failed(int k)
     next.retry_at[k] = ztim.elapsed + wait;
 }
 
-static entry_step fetch_entry(int k, file_version_struct& v, const std::string& source,
-                              const std::string& destination)
+// Downloads the archive; once it is whole, hands it to a worker. step_running
+// until the outcome of unpacking is in *u.
+static entry_step download_and_unpack(int k, file_version_struct& v, const std::string& source,
+                                      const std::string& destination, xfer_unpack* u)
 {
-    stg.file_action = 1;
+    if (g_unpacking[k]) {
+        if (unpack_collect(k, 0, true, u)) return step_finished;
+        next.kb_in_flight += v.zip_kb;  // received whole
+        return step_running;
+    }
     if (next.retry_wait[k] > 0 && ztim.elapsed < next.retry_at[k]) return step_running;
     const int slot = xfer_first_slot + k;
     const std::string archive = stream_archive(k);
@@ -226,7 +328,20 @@ static entry_step fetch_entry(int k, file_version_struct& v, const std::string& 
         download_failed(k);
         return step_running;
     }
-    const xfer_unpack u = extract_and_delete_file(archive, destination, v.sig_want);
+    if (unpack_start(k, archive, destination, v.sig_want)) {
+        next.kb_in_flight += v.zip_kb;
+        return step_running;
+    }
+    *u = extract_and_delete_file(archive, destination, v.sig_want);
+    return step_finished;
+}
+
+static entry_step fetch_entry(int k, file_version_struct& v, const std::string& source,
+                              const std::string& destination)
+{
+    stg.file_action = 1;
+    xfer_unpack u = xfer_unpacked;
+    if (download_and_unpack(k, v, source, destination, &u) == step_running) return step_running;
     if (u == xfer_bad_archive) {
         download_failed(k);
         return step_running;

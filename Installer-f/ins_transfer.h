@@ -4,7 +4,7 @@
 // file marked nuke, removes the folders those deletions emptied and, when
 // asked, renames the destination folder to the release name. grab_files
 // does one step of every active stream and returns at once; the screen
-// calls it repeatedly for 10 ms of each frame. The number of streams
+// calls it repeatedly for its slice of each frame. The number of streams
 // follows the measured rate (or the "_stream_count" preference), and a
 // failed download makes the stream pick another server and retry its own
 // entry after a pause that doubles from 1 s up to 30 s, without a limit on
@@ -19,7 +19,9 @@
 // zip reader, the file operations, the release model, the server choice,
 // the installer globals and stg, the clock ztim, the alert channel, the log
 // jer. Does not: draw, decide per file, or make folders (ins_dirs).
-// Threads: main thread only.
+// Threads: main thread only; the unpacking of archives runs on the worker
+// threads when there are any (each call has its own copies of what it
+// reads, and its log lines are written to jer when the stream collects it).
 #pragma once
 
 #include <string>
@@ -68,6 +70,13 @@ enum xfer_unpack {
 // in place, makes programs inside bundles executable, logs (with
 // stg.log_actions) and deletes the archive.
 xfer_unpack extract_and_delete_file(std::string archive, std::string destination, const std::string& sig_want);
+
+// How many streams have an archive being unpacked on a worker thread.
+// With workers (THREAD_make_workers), a downloaded archive is unpacked,
+// checked and put in place by a worker while the main thread goes on; the
+// stream collects the outcome at a later step and reports it as
+// extract_and_delete_file does. Without workers it is unpacked at once.
+int XFER_unpacking();
 
 // The streams wanted for a rate in KB/s: 9, 8, 6, 4 above 200, 150, 100
 // and 50 KB/s, else 2; a non-zero stream_count preference instead.

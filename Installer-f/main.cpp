@@ -19,6 +19,7 @@
 #include "ins_globals.h"
 #include "ins_screen.h"
 #include "ins_start.h"
+#include "ins_transfer.h"
 #include "ins_web.h"
 #include "ins_windows.h"
 #include "http.h"
@@ -82,6 +83,8 @@ int main(int argc, char** argv)
     INS_drive_start();
     MACIBM_set_app_update(APP_update);
     while (!app_done) MACIBM_event_proc();
+    // Archives still being unpacked on the workers are let finish first.
+    reset_streams();
     MACIBM_finishup(1);
     return INS_drive_result();
 }

@@ -15,6 +15,7 @@
 #include "io_zip.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -57,11 +58,13 @@ static const uint64_t kForkLimit = uint64_t(1) << 31;  // forks of this size or 
 
 // The module's own state: where the last failure was reported, and the
 // serial that keeps temporary names apart within this process.
+// Each thread has its own failure record (workers unpack too); the serial is
+// shared, so two threads never make the same temporary name.
 struct zip_state {
-    zip_failure_record fail;  // last failure's source location
-    unsigned temp_serial = 0; // next temporary-name number
+    zip_failure_record fail;  // last failure's source location, this thread's
 };
-static zip_state g_zip;
+static thread_local zip_state g_zip;
+static std::atomic<unsigned> g_temp_serial{0};  // next temporary-name number
 
 // One unpacking run: the open archive, the output folder, the containment
 // root, and the last entry folder opened (archives list a folder's entries
@@ -104,21 +107,21 @@ static std::string log_safe(const std::string& text)
 
 static void log_entry_failure(const char* what, int code, const std::string& path)
 {
-    jer << what << code << ". file = " << g_zip.fail.file << " line = " << g_zip.fail.line
+    jer_here() << what << code << ". file = " << g_zip.fail.file << " line = " << g_zip.fail.line
         << ". inFile=" << log_safe(path) << ".\n";
 }
 
 static void log_refusal(const std::string& name, const char* reason)
 {
-    jer << "Refused zip entry \"" << log_safe(name) << "\": " << reason << "\n";
+    jer_here() << "Refused zip entry \"" << log_safe(name) << "\": " << reason << "\n";
 }
 
 static void log_unpack_failure(int code, const std::string& zip_path, const std::string& out_dir)
 {
-    jer << "Zip to file failed with error err = " << code << ". file = " << g_zip.fail.file
+    jer_here() << "Zip to file failed with error err = " << code << ". file = " << g_zip.fail.file
         << " line = " << g_zip.fail.line << ". zip_file=" << log_safe(zip_path)
         << ", out_directory=" << log_safe(out_dir) << ".\n";
-    jer.flush();
+    jer_here().flush();
 }
 
 // [SECTION] paths, names and containment
@@ -230,7 +233,7 @@ static int write_all(int fd, const char* data, size_t size)
 
 static std::string next_temp_name()
 {
-    return ".skyzip-" + std::to_string(getpid()) + "-" + std::to_string(g_zip.temp_serial++) + ".tmp";
+    return ".skyzip-" + std::to_string(getpid()) + "-" + std::to_string(g_temp_serial++) + ".tmp";
 }
 
 // Creates a new empty file under a fresh temporary name in the folder; the
@@ -393,7 +396,7 @@ int unzip_symlink(unzFile zip, const std::string& out_path, const unz_file_info6
                   const zip_entry_place& place)
 {
     if (info.uncompressed_size > kLinkMax) {
-        jer << "Refused zip link " << log_safe(out_path) << ": its target is too long\n";
+        jer_here() << "Refused zip link " << log_safe(out_path) << ": its target is too long\n";
         return ZIP_FAIL(err_zip_read);
     }
     int err = unzOpenCurrentFile(zip);
@@ -404,11 +407,11 @@ int unzip_symlink(unzFile zip, const std::string& out_path, const unz_file_info6
     if (!err) err = close_entry(zip);
     if (err) return err;
     if (target.empty() || target.find('\0') != std::string::npos) {
-        jer << "Refused zip link " << log_safe(out_path) << ": its target is empty or holds a NUL\n";
+        jer_here() << "Refused zip link " << log_safe(out_path) << ": its target is empty or holds a NUL\n";
         return ZIP_FAIL(err_zip_read);
     }
     if (!link_stays_inside(target, place)) {
-        jer << "Refused zip link " << log_safe(out_path) << " -> " << log_safe(target)
+        jer_here() << "Refused zip link " << log_safe(out_path) << " -> " << log_safe(target)
             << ": it leads out of " << log_safe(place.root) << "/\n";
         return ZIP_FAIL(err_zip_read);
     }
@@ -588,7 +591,7 @@ static int open_destination(unpack_run& run, const std::string& out_dir, const s
     std::string out_abs = normal_abs(out_dir);
     run.root = normal_abs(root);
     if (!path_inside(out_abs, run.root)) {
-        jer << "Refused to unzip into " << log_safe(out_dir) << ": it lies outside "
+        jer_here() << "Refused to unzip into " << log_safe(out_dir) << ": it lies outside "
             << log_safe(root) << "\n";
         return ZIP_FAIL(err_zip_read);
     }
@@ -610,7 +613,7 @@ static int unpack_all(unpack_run& run, std::string* first_name, int flag)
         err = unzGetCurrentFileInfo64(run.zip, &info, name_buffer, sizeof name_buffer, nullptr, 0,
                                       nullptr, 0);
         if (err) {
-            jer << "unzGetCurrentFileInfo err != UNZ_OK! err=" << err << "\n";
+            jer_here() << "unzGetCurrentFileInfo err != UNZ_OK! err=" << err << "\n";
             return err == UNZ_END_OF_LIST_OF_FILE ? 0 : ZIP_FAIL(err);
         }
         std::string name(name_buffer, std::min<size_t>(info.size_filename, kNameMax - 1));
@@ -622,7 +625,7 @@ static int unpack_all(unpack_run& run, std::string* first_name, int flag)
         }
         err = unpack_entry(run, write_name, name_len, info);
         if (err) {
-            jer << "UNZIP zip_to_file failed with err=" << err << "\n";
+            jer_here() << "UNZIP zip_to_file failed with err=" << err << "\n";
             return err;
         }
         err = unzGoToNextFile(run.zip);
@@ -640,7 +643,7 @@ int zip_to_file(std::string zip_path, std::string out_dir, std::string* first_na
     unpack_run run;
     run.zip = unzOpen64(zip_path.c_str());
     if (!run.zip) {
-        jer << "OK I am about to report that I could not open a zip file for extraction!\n"
+        jer_here() << "OK I am about to report that I could not open a zip file for extraction!\n"
             << "That incoming file is " << log_safe(zip_path) << "\n"
             << "In c-form, it is " << log_safe(zip_path) << "\n"
             << "The size is " << zip_path.size() << "\n";
@@ -841,9 +844,9 @@ int file_to_zip(std::string src_path, std::string zip_path)
     else
         err = pack_file(src_path, name, zip_path);
     if (err) {
-        jer << "file_to_zip failed with error " << err << ".\n"
+        jer_here() << "file_to_zip failed with error " << err << ".\n"
             << "file = " << g_zip.fail.file << " line = " << g_zip.fail.line << "\n";
-        jer.flush();
+        jer_here().flush();
     }
     return err;
 }

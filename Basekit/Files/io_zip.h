@@ -19,7 +19,8 @@
 // zip_last_failure). Depends on: minizip over zlib, POSIX, the log jer,
 // app_path. Does not: create parent folders an archive holds no entry for,
 // follow links inside the output folder, apply set-id bits.
-// Threads: main thread only (the failure record and the log are shared).
+// Threads: any thread, one archive per call: the failure record is the
+// calling thread's, and the log lines go to the thread's log (jer_here).
 #pragma once
 
 #include <string>

@@ -11,6 +11,10 @@ std::string   app_path;
 std::string   dvd_path;
 std::ofstream ouf;
 std::ofstream jer;
+
+static thread_local std::ostream* g_jer_capture = nullptr;  // this thread's buffer, or null for jer
+std::ostream& jer_here() { return g_jer_capture ? *g_jer_capture : jer; }
+void jer_capture(std::ostream* buffer) { g_jer_capture = buffer; }
 std::ofstream cyc, dat;
 
 // [SECTION] string table and menus

@@ -125,6 +125,12 @@ extern std::string   app_path;    // data-path prefix; empty at run time
 extern std::string   dvd_path;    // install-medium path; empty (no disc mode)
 extern std::ofstream ouf;         // the one output file of the system's data files
 extern std::ofstream jer;         // the log "Log.txt"
+// The log as the calling thread writes it: jer, unless the thread has set a
+// buffer with jer_capture. A worker's call captures its lines so that the
+// main thread writes them to jer in their place; jer itself is the main
+// thread's.
+std::ostream& jer_here();
+void jer_capture(std::ostream* buffer);  // null: the thread writes jer again
 extern std::ofstream cyc, dat;    // never opened in this program
 
 // ---- string table: 0 window title, 603 alert button, 1802 mouse help ----

@@ -86,6 +86,8 @@ static bool on_main_thread() { return threads_inited.load() && pthread_equal(pth
 
 void THREAD_set_gl_hooks(const THREAD_gl_hooks& hooks) { gl_hooks = hooks; }
 
+int THREAD_worker_count() { return int(worker_threads.size()); }
+
 void THREAD_make_workers()
 {
     int n = UTL_count_processors();

@@ -33,6 +33,9 @@ int THREAD_is_inited();
 int THREAD_is_main_thread();
 // One worker per processor; logs "CPU count        : N".
 void THREAD_make_workers();
+// The workers running (0 before THREAD_make_workers and after the
+// shutdown): a call queued without workers would never run. Main thread.
+int THREAD_worker_count();
 // Stops and joins the workers, discards queued alert records, tears the
 // layer down and logs "Clean exit from threads.".
 void THREAD_shutdown();

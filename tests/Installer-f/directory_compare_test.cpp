@@ -188,7 +188,9 @@ TEST_F(DirectoryCompare, LetterCaseOfTheDestinationIsFound)
         for (size_t i = 0; i < 5; ++i) {
             const file_version_struct& v = sim_info[i].versions.back();
             EXPECT_EQ(v.up_to_date, c.up_to_date[i]) << v.path << " case " << c.case_sensitive;
-            if (!v.up_to_date) EXPECT_EQ(v.sig_have, "NONE") << v.path;
+            if (!v.up_to_date) {
+                EXPECT_EQ(v.sig_have, "NONE") << v.path;
+            }
         }
     }
 }
