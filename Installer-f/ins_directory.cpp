@@ -7,6 +7,8 @@
 #include <ftw.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -16,6 +18,7 @@
 
 #include "bk_alert.h"
 #include "bk_globals.h"
+#include "bk_thread.h"
 #include "ins_globals.h"
 #include "ins_release.h"
 #include "ins_web.h"
@@ -228,11 +231,12 @@ static bool may_exist(folder_names& f, const std::string& local)
 // nothing to do.
 static double counted_kb(float kb) { return kb < 1.0f ? 1.0 : double(kb); }
 
-static void compare_with_destination(const std::string& title)
+// The local copy's MD5 of every current version, one after another, with a
+// panel at the comparison's cadence.
+static void hash_in_turn(const std::string& title)
 {
     const size_t n = sim_info.size();
     const size_t step = n / panels_while_comparing > 0 ? n / panels_while_comparing : 1;
-    double to_fetch = 0, to_install = 0;
     panel_gate gate;
     folder_names listed;
     for (size_t i = 0; i < n; ++i) {
@@ -241,6 +245,70 @@ static void compare_with_destination(const std::string& title)
         if (i % step == 0 && gate.due()) dir_progress_bar(0, float(i), float(n), 1, title, local);
         v.sig_have = sig_none;
         if (may_exist(listed, local)) calc_file_md5(local, v.sig_have);
+    }
+}
+
+// One worker's share of the hashing: the present files [begin, end) of the
+// list, in order. Each call writes only its own versions' sig_have.
+struct hash_share {
+    const std::vector<size_t>* present = nullptr;  // indexes into sim_info of the files that exist
+    size_t begin = 0, end = 0;                     // this share of present
+    std::atomic<size_t>* hashed = nullptr;         // files hashed by all shares
+    THREAD_call* call = nullptr;
+};
+
+static void* hash_share_on_worker(void* arg)
+{
+    hash_share* h = static_cast<hash_share*>(arg);
+    for (size_t j = h->begin; j < h->end; ++j) {
+        file_version_struct& v = sim_info[(*h->present)[j]].versions.back();
+        calc_file_md5(REL_local_path(v.path), v.sig_have);
+        ++*h->hashed;
+    }
+    return nullptr;
+}
+
+// The same on the workers: the main thread finds which files exist (one
+// listing per folder), shares them out, and keeps the panel going.
+static void hash_on_workers(const std::string& title, int workers)
+{
+    const size_t n = sim_info.size();
+    std::vector<size_t> present;
+    folder_names listed;
+    for (size_t i = 0; i < n; ++i) {
+        file_version_struct& v = sim_info[i].versions.back();
+        v.sig_have = sig_none;
+        if (may_exist(listed, REL_local_path(v.path))) present.push_back(i);
+    }
+    std::atomic<size_t> hashed{0};
+    std::vector<hash_share> shares(size_t(std::max(1, std::min(workers, 8))));
+    for (size_t s = 0; s < shares.size(); ++s) {
+        shares[s] = {&present, present.size() * s / shares.size(), present.size() * (s + 1) / shares.size(),
+                     &hashed, nullptr};
+        shares[s].call = THREAD_run_async(hash_share_on_worker, &shares[s]);
+    }
+    panel_gate gate;
+    for (hash_share& h : shares) {
+        while (!THREAD_is_done(h.call, 20)) {
+            const size_t k = std::min(hashed.load(), present.size() - 1);
+            if (!present.empty() && gate.due())
+                dir_progress_bar(0, float(present[k]), float(n), 1, title,
+                                 REL_local_path(sim_info[present[k]].versions.back().path));
+        }
+        THREAD_cleanup(h.call);
+    }
+}
+
+static void compare_with_destination(const std::string& title)
+{
+    // NOTE: workers pay off only for many files; a short list is hashed
+    // here, with its panels at their usual cadence.
+    const int workers = THREAD_worker_count();
+    if (workers > 0 && sim_info.size() >= 64) hash_on_workers(title, workers);
+    else hash_in_turn(title);
+    double to_fetch = 0, to_install = 0;
+    for (size_t i = 0; i < sim_info.size(); ++i) {
+        file_version_struct& v = sim_info[i].versions.back();
         v.up_to_date = v.sig_want == v.sig_have;
         if (v.sig_want == sig_gone || v.up_to_date ||
             !want_this_f(int(i), int(sim_info[i].versions.size() - 1), v.medium))

@@ -13,7 +13,8 @@
 // (ins_release), the installer globals, the alert channel, the log jer, the
 // web settings (ins_web). Does not: draw (the screen installs the panel's
 // drawing), decide per file (that comes after the comparison).
-// Threads: main thread only.
+// Threads: main thread only; with worker threads (THREAD_make_workers) the
+// comparison's hashing is shared out to them while the panel goes on.
 #pragma once
 
 #include <string>

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "bk_thread.h"
 #include "ins_fixture.h"
 #include "md5.h"
 
@@ -193,6 +194,44 @@ TEST_F(DirectoryCompare, LetterCaseOfTheDestinationIsFound)
             }
         }
     }
+}
+
+// With worker threads the hashing is shared out: the same digests, flags
+// and totals as one after another.
+TEST_F(DirectoryCompare, HashingOnWorkersFindsTheSame)
+{
+    std::string body = "DIR All/Resources/\n";
+    for (int i = 0; i < 150; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".txt";
+        if (i % 3 != 2) put("Resources/" + name, i % 3 ? "changed" : name);  // a third missing
+        body += file_line(0, i + 1, 2 * i + 1, md5_text(name), name);
+    }
+    struct result {
+        std::vector<std::string> have;
+        std::vector<int> current;
+        float fetch, install;
+    } in_turn, shared;
+    for (result* r : {&in_turn, &shared}) {
+        if (r == &shared) {
+            THREAD_init();
+            THREAD_make_workers();
+        }
+        ASSERT_EQ(read(body), 3);
+        for (const file_history_struct& h : sim_info) {
+            r->have.push_back(h.versions.back().sig_have);
+            r->current.push_back(h.versions.back().up_to_date);
+        }
+        r->fetch = stg.kb_to_fetch;
+        r->install = stg.kb_to_install;
+    }
+    THREAD_shutdown();
+    EXPECT_EQ(shared.have, in_turn.have);
+    EXPECT_EQ(shared.current, in_turn.current);
+    EXPECT_EQ(shared.fetch, in_turn.fetch);
+    EXPECT_EQ(shared.install, in_turn.install);
+    EXPECT_EQ(in_turn.have[0], md5_text("f0.txt"));
+    EXPECT_EQ(in_turn.have[2], "NONE");
+    EXPECT_EQ(std::count(in_turn.current.begin(), in_turn.current.end(), 1), 50);
 }
 
 TEST_F(DirectoryCompare, ReadAgainReplacesTheModel)
