@@ -10,4 +10,4 @@ cmake --build build-tsan --parallel "$(nproc)" --target tests_Thread tests_UTL t
 cd build-tsan
 TSAN_OPTIONS=halt_on_error=1 tests/tests_Thread
 TSAN_OPTIONS=halt_on_error=1 tests/tests_UTL
-SDL_VIDEODRIVER=offscreen TSAN_OPTIONS=halt_on_error=1 tests/tests_Installer-f --gtest_filter='TransferWorkers.*'
+SDL_VIDEODRIVER=offscreen TSAN_OPTIONS=halt_on_error=1 tests/tests_Installer-f --gtest_filter='TransferWorkers.*:DirectoryCompare.HashingOnWorkers*'

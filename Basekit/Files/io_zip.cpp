@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -470,6 +471,10 @@ static time_t entry_time(const unz_file_info64& info)
     t.tm_mon = int(info.tmu_date.tm_mon);
     t.tm_year = int(info.tmu_date.tm_year) - 1900;
     t.tm_isdst = -1;
+    // NOTE: mktime reloads the time zone under a lock of the C library's own,
+    // which race checkers cannot see; workers unpack at the same time.
+    static std::mutex zone_lock;
+    std::lock_guard<std::mutex> hold(zone_lock);
     return mktime(&t);
 }
 
