@@ -243,3 +243,22 @@ TEST(OGL_framebuffer, IncompleteFramebufferIsTheFatalAlert)
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
     EXPECT_EQ(bound, 0) << "the window framebuffer is bound again for the alert";
 }
+
+TEST(OGL_framebuffer, MipmappedTextureGetsLevelsOfTheDrawing)
+{
+    GL_TEST_CONTEXT(gl, W, H);
+    gl_real::Restore restore;
+    gl_real::detect();
+    OGL_framebuffer fb(ref, fbo_offscreen_1, rgba_flags | 0x8, 64, 64);
+    fb.begin_render(1);
+    draw_scene();
+    fb.end_render();
+    // Level 1 halves the drawing: green over (4, 4)-(12, 12).
+    std::vector<unsigned char> level(32 * 32 * 4);
+    glBindTexture(GL_TEXTURE_2D, ref);
+    glGetTexImage(GL_TEXTURE_2D, 1, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    const unsigned char* inside = &level[(6 * 32 + 6) * 4];
+    const unsigned char* outside = &level[(20 * 32 + 20) * 4];
+    EXPECT_TRUE(near({inside[0], inside[1], inside[2], 255}, 0, 255, 0, 2));
+    EXPECT_TRUE(near({outside[0], outside[1], outside[2], 255}, 255, 0, 0, 2));
+}

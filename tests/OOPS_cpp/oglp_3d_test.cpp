@@ -318,3 +318,21 @@ TEST_F(Oglp3dGL, ScreenshotPngEqualsTheWindowInTheNextFreeFile)
     EXPECT_FALSE(sky_test::path_exists(dir_ / "screenshot_4.png"));
     EXPECT_EQ(scratch_array[0], drawn[0].r);
 }
+
+TEST(oglp_3d, ScreenshotOfAWideWindowIsTheCentred2048Columns)
+{
+    // 2100 px wide: the shot starts at column 26 and ends at 2073.
+    GL_TEST_CONTEXT(gl, 2100, 8);
+    gl.clear(0, 0, 0);
+    OGL_fillrect(69, 1, 26, 0, 1, 8);    // red: the shot's first column
+    OGL_fillrect(56, 1, 2073, 0, 1, 8);  // green: its last
+    OGL_fillrect(0, 1, 25, 0, 1, 8);     // white: just outside on each side
+    OGL_fillrect(0, 1, 2074, 0, 1, 8);
+    OGL_screenshot(0);
+    const unsigned char* first = scratch_array;
+    const unsigned char* last = scratch_array + 2047 * 3;
+    EXPECT_EQ(first[0], 255);
+    EXPECT_EQ(first[1], 0);
+    EXPECT_EQ(last[0], 0);
+    EXPECT_EQ(last[1], 255);
+}
