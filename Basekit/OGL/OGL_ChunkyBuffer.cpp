@@ -83,20 +83,25 @@ static bool is_packed(const OGL_chunkybuffer& c)
     return c.vbo != 0 || c.data != nullptr || (c.first && !c.first->first_block);
 }
 
-void OGL_chunkybuffer::pack_start()
+bool OGL_chunkybuffer::pack_start()
 {
-    if (is_packed(*this))
+    if (is_packed(*this)) {
         MACIBM_ALERT(0, "OGL_chunkybuffer: a buffer is packed only once.", "", "", "", t_exit);
+        return false;
+    }
     calc_offsets();
     g_mem_used.value += float(size);
+    return true;
 }
 
 void OGL_chunkybuffer::finalize_vbo(int static_data)
 {
-    if (!glExt.vbo_avail)
+    if (!glExt.vbo_avail) {
         MACIBM_ALERT(0, "OGL_chunkybuffer::finalize_vbo", "Vertex buffer objects are not available.", "", "",
                      t_exit);
-    pack_start();
+        return;
+    }
+    if (!pack_start()) return;
     glExt.glGenBuffersARB(1, &vbo);
     GLint saved = 0;
     glCore.glGetIntegerv(GL_ARRAY_BUFFER_BINDING_ARB, &saved);
@@ -116,7 +121,7 @@ void OGL_chunkybuffer::finalize_vbo(int static_data)
 
 void OGL_chunkybuffer::finalize_mem()
 {
-    pack_start();
+    if (!pack_start()) return;
     unsigned char* out = static_cast<unsigned char*>(nedmalloc(size_t(size)));
     data = out;
     for (chunky_region* r = first; r; r = r->next) {

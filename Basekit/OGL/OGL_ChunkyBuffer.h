@@ -71,7 +71,7 @@ public:
     chunky_region* last = nullptr;   // last region
 
 private:
-    void pack_start();
+    bool pack_start();  // false after the alert for a second packing
 };
 
 // The packed bytes of every live buffer ("memory/chunky_buffers").

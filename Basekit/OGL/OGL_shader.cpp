@@ -155,12 +155,22 @@ int OGL_shader::try_build(std::string& missing)
     return build_ok;
 }
 
+// The alert window unbinds the GLSL program before it draws; the shader
+// recorded as current is bound again so it goes on drawing.
+static void rebind_after_alert()
+{
+    if (OGL_shader::current_shader) glExt.glUseProgramObjectARB(OGL_shader::current_shader->program);
+}
+
 void OGL_shader::reload(int retry)
 {
     for (int attempt = 1;; ++attempt) {
         std::string missing;
         const int result = try_build(missing);
-        if (result == build_ok) return;
+        if (result == build_ok) {
+            if (attempt > 1) rebind_after_alert();
+            return;
+        }
         const int type = retry ? t_alert : t_exit;
         if (result == build_missing)
             MACIBM_ALERT(0, "We were unable to load the shader file:", missing, "",
@@ -174,6 +184,7 @@ void OGL_shader::reload(int retry)
     jer << "Shader " << vertex_path << "+" << fragment_path << " still does not build after "
         << shader_reload_attempts << " tries: the previous program stays.\n";
     jer.flush();
+    rebind_after_alert();
 }
 
 void OGL_shader::reload_all_shaders(int retry)
@@ -303,6 +314,7 @@ void OGL_shader_conditional::build(int id)
 void OGL_shader_conditional::bind(int id)
 {
     if (id < 0 || size_t(id) >= variants.size() || !variants[size_t(id)]) build(id);
+    if (id < 0 || size_t(id) >= variants.size() || !variants[size_t(id)]) return;  // after the build's alert
     variants[size_t(id)]->bind();
 }
 

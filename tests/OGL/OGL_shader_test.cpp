@@ -270,6 +270,7 @@ int g_mend_alerts = 0;
 bool mend_on_alert(int, const std::string[4], int, const char*, int)
 {
     ++g_mend_alerts;
+    glExt.glUseProgramObjectARB(0);  // as the alert window does before it draws
     sky_test::write_file(*g_mend_path, frag_src("0.0", "0.0", "1.0"));
     return true;
 }
