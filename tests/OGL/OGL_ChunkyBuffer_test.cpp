@@ -103,6 +103,8 @@ TEST(OGL_chunkybuffer, OffsetsFollowTheUsedBytesOfEachStream)
 
 TEST(OGL_chunkybuffer, MemoryPackingJoinsTheStreamsAndCountsItsSize)
 {
+    EXPECT_STREQ(g_mem_used.name, "memory/chunky_buffers");
+    EXPECT_EQ(g_mem_used.kind, stat_memory);
     const float before = g_mem_used.value;
     {
         OGL_chunkybuffer buf;

@@ -115,6 +115,8 @@ TEST(OGL_framebuffer, ObjectPathDrawsIntoTheTextureAndLeavesTheWindow)
     gl.clear(0, 0, 1);
     const MnwSnapshot before = MnwSnapshot::now();
     const float flushes = g_fbo_flushes.value;
+    EXPECT_STREQ(g_fbo_flushes.name, "fbo/flush_per_frame");
+    EXPECT_EQ(g_fbo_flushes.kind, stat_per_frame);
 
     OGL_framebuffer fb(ref, fbo_offscreen_1, rgba_flags, 64, 64);
     fb.begin_render(1);
