@@ -113,6 +113,10 @@ static bool play(const drive_step& s, float waited)
         PLAT_inject_key(0, 40, 0, "", 0);
         return true;
     }
+    if (s.verb == "close") {
+        PLAT_inject_close();
+        return true;
+    }
     if (s.verb == "shot") {
         save_picture(s.text);
         return true;

@@ -9,6 +9,7 @@
 //   wait_seconds S     let S seconds pass
 //   click X Y          press and release the mouse at layout point (X, Y)
 //   key return         press and release Return
+//   close              the window manager's close request on the window
 //   shot PATH          save the window as a PNG picture
 // A wait longer than 120 s (or "--drive_timeout=S") ends the run, logged,
 // with exit status 3. Lines that are empty or begin with '#' are skipped.

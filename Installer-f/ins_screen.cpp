@@ -406,10 +406,13 @@ void APP_update()
     poll_downloads();
     BTN_frame1(9, 285, 89, 300, 0);
     str_one_line(scr_col_path, 142 + mnw.origin_x, 86 + mnw.origin_y, dest_dir_path, charset_UI_diff_space, 0);
-    OGL_string(scr_col_text, 134, 112,
-               "Click on the 'DESTINATION' button below to choose the copy of Skyrova you wish to update, or choose "
-               "the destination you wish to install a new copy of Skyrova to!",
-               0, charset_UI_diff_space, 0);
+    if (INS_no_folder_chooser())
+        OGL_string(scr_col_warning, 134, 112, INS_no_chooser_text, 0, charset_UI_diff_space, 0);
+    else
+        OGL_string(scr_col_text, 134, 112,
+                   "Click on the 'DESTINATION' button below to choose the copy of Skyrova you wish to update, or choose "
+                   "the destination you wish to install a new copy of Skyrova to!",
+                   0, charset_UI_diff_space, 0);
     bottom_buttons();
     if (app_done) return;
     if (stg.dir_state == 1) {

@@ -32,6 +32,17 @@ static void fail(const char* what)
 }
 
 // [SECTION] video subsystem
+// NOTE: with no display SDL would fall back to its offscreen driver by
+// itself: an invisible window that nobody can close.
+int PLAT_display_named()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* value = SDL_getenv(name);
+        if (value && *value) return 1;
+    }
+    return 0;
+}
+
 int PLAT_video_init()
 {
     if (g_video_users > 0) {
