@@ -480,6 +480,7 @@ void APP_update()
     }
     if (stg.server_fail) panel = SCR_panel_server_fail(crnt_file_path);
     draw_panel(panel);
+    INS_drive_panel(panel.l[0].text, panel.l[1].text, panel.l[2].text);
     scr_bar bar = SCR_bar_layout(scr.totl_inst_rat, stg.phase == 1);
     BTN_frame1(4, bar.trough_x, 15, bar.trough_w, 0);
     if (bar.fill_w > 0) BTN_frame1(5, bar.fill_x, 15, bar.fill_w, 0);

@@ -240,6 +240,51 @@ TEST_F(EndToEnd, DisagreeInstallsNothingAndLeavesTheDestinationAsItWas)
     }
 }
 
+// The progress as the screen shows it during a real transfer, slowed by the
+// server so the panel can be read several times: the percentage, "installed
+// X of Y" and the time left speak of one quantity, the archive bytes, whose
+// total is the download size the directory reading found.
+TEST_F(EndToEnd, ProgressTextsAgreeDuringARealTransfer)
+{
+    serve_release(1);
+    sky_test::HttpServerProcess server({"--root", root, "--lifetime", "280", "--rule", "* chunk=4096 pause-ms=2"});
+    ASSERT_GT(server.port(), 0);
+    std::string script =
+        "wait_status To make the download\n"
+        "click 480 89\n"
+        "wait_window 1\n"
+        "click 430 21\n"
+        "wait_status OK I am installing\n";
+    for (int i = 0; i < 5; ++i) script += "wait_seconds 0.2\nlog_panel\n";
+    script += "wait_status INSTALLATION COMPLETE!\nclick 985 89\n";
+    std::string log;
+    ASSERT_EQ(run_installer(server.port(), tmp / "games/Skyrova/", script, &log), 0) << tail(log);
+    const size_t read_at = log.find("Directory read and compared: ");
+    ASSERT_NE(read_at, std::string::npos);
+    const float download_kb = std::strtof(log.c_str() + read_at + 29, nullptr);
+    ASSERT_GT(download_kb, 0);
+
+    int seen = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string tag = "Drive: panel: ";
+        const size_t l2 = line.find(" | ");
+        if (line.rfind(tag, 0) != 0 || line.find("% done with the internet install") == std::string::npos) continue;
+        SCOPED_TRACE(line);
+        ++seen;
+        const float pct = std::strtof(line.c_str() + l2 + 3, nullptr);
+        const size_t x_at = line.find("having installed ") + 17;
+        const float x = std::strtof(line.c_str() + x_at, nullptr);
+        const float y = std::strtof(line.c_str() + line.find(" of ", x_at) + 4, nullptr);
+        // Sizes are shown in megabytes cut to one decimal: the true value
+        // lies in [shown, shown + 0.1).
+        const float total_mb = download_kb / 1000, done_mb = pct / 100 * total_mb;
+        EXPECT_NEAR(y + 0.05f, total_mb, 0.051f);
+        EXPECT_NEAR(x + 0.05f, done_mb, 0.052f);
+    }
+    EXPECT_GE(seen, 2) << tail(log);
+}
+
 TEST(DriveScript, StepsAreParsedLineByLine)
 {
     std::vector<drive_step> steps = INS_drive_parse("# a comment\n\n  wait_status To make the  download \r\n"
