@@ -1,6 +1,7 @@
 // plat_window_sdl2: the SDL2 backend of plat_window and of the GL loader's
-// default lookup. Implements windows, GL contexts (compatibility profile,
-// 8-bit RGBA, 24-bit depth, double buffered, swap interval 0) and the swap.
+// default lookup. Implements the test for a display, windows, GL contexts
+// (compatibility profile, 8-bit RGBA, 24-bit depth, double buffered, swap
+// interval 0) and the swap.
 // Leaves out: events, display modes, cursors and the second monitor, which
 // the shell adds.
 #include "plat_gl.h"
