@@ -19,6 +19,7 @@
 #include "ins_globals.h"
 #include "ins_serverlist.h"
 #include "ins_start.h"
+#include "ins_tidy.h"
 #include "ins_transfer.h"
 #include "ins_web.h"
 #include "ins_windows.h"
@@ -113,13 +114,13 @@ std::string SCR_time_text(int s)
 }
 
 // The time-left line; with nothing received yet there is no estimate.
-static std::string time_left_line(const scr_progress_in& in)
+static std::string time_left_line(const scr_progress_in& in, const scr_amount& amount)
 {
     float elapsed = std::max(1.0f, in.elapsed);
-    float rate = in.got_kb / elapsed;
+    float rate = amount.done_kb / elapsed;
     std::string tail = " kilobytes/second with " + int_text(in.streams) + " simultaneous download streams.";
     if (!(rate > 0)) return "Estimating the time left in the install, downloading at 0" + tail;
-    float left = std::max(0.0f, in.down_req_kb - in.got_kb);
+    float left = std::max(0.0f, amount.total_kb - amount.done_kb);
     double s = std::floor(double(left) / double(rate));
     int secs = s > 2e9 ? 2000000000 : int(s);
     return "About " + SCR_time_text(secs) + " left in the install, downloading at " + int_text(int(rate)) + tail;
@@ -143,11 +144,15 @@ scr_panel SCR_panel_installing(const scr_progress_in& in)
     default:
         p.l[0].text = "Browsing through file " + name + ", but not installing it because you don't need this file.";
     }
+    // The percentage and the amount are the bar's own fraction of one
+    // quantity, so the three always agree.
+    const scr_amount amount = SCR_progress_amount(in.got_kb, in.down_req_kb, in.kb_done_expanded, in.disk_req_kb);
     std::string pct;
     flt_to_str(in.fraction_done * 100, &pct, 3, 1, 0);
-    p.l[1].text = pct + "% done with the internet install, having installed " + INS_size_text(in.kb_done_expanded) +
-                  " of " + INS_size_text(in.disk_req_kb) + " for the internet install.";
-    if (in.fraction_done > 0.01f) p.l[2].text = time_left_line(in);
+    p.l[1].text = pct + "% done with the internet install, having installed " +
+                  INS_size_text(in.fraction_done * amount.total_kb) + " of " + INS_size_text(amount.total_kb) +
+                  " for the internet install.";
+    if (in.fraction_done > 0.01f) p.l[2].text = time_left_line(in, amount);
     return p;
 }
 
@@ -179,15 +184,24 @@ scr_panel SCR_panel_server_fail(const std::string& file_path)
 
 // [SECTION] progress
 
+scr_amount SCR_progress_amount(float got_kb, float down_req_kb, float done_expanded_kb, float disk_req_kb)
+{
+    scr_amount a;
+    if (down_req_kb > 0) {
+        a.done_kb = got_kb;
+        a.total_kb = down_req_kb;
+    } else if (disk_req_kb > 0) {
+        a.done_kb = done_expanded_kb;
+        a.total_kb = disk_req_kb;
+    }
+    return a;
+}
+
 float SCR_target_fraction(float got_kb, float down_req_kb, float done_expanded_kb, float disk_req_kb)
 {
-    float f;
-    if (down_req_kb > 0)
-        f = got_kb / down_req_kb;
-    else if (disk_req_kb > 0)
-        f = done_expanded_kb / disk_req_kb;
-    else
-        f = 1;
+    const scr_amount a = SCR_progress_amount(got_kb, down_req_kb, done_expanded_kb, disk_req_kb);
+    if (!(a.total_kb > 0)) return 1;
+    const float f = a.done_kb / a.total_kb;
     if (!(f > 0)) return 0;
     return f > 1 ? 1 : f;
 }
@@ -325,8 +339,12 @@ static scr_panel installing_panel()
         int r = grab_files();
         if (r == 1 || stg.install_error) {
             stg.phase = 2;
+            // A transfer that failed before its first file leaves nothing
+            // behind, not even the folders made for it.
+            const bool installed_nothing = next.kb_done_zipped == 0 && next.kb_done_expanded == 0;
             restart_streams(0);
             jer << (stg.install_error ? "Installation stopped by an error.\n" : "Installation complete.\n");
+            if (stg.install_error && installed_nothing) TIDY_remove_made_folders();
         }
     }
     float got = next.kb_done_zipped + next.kb_in_flight;
@@ -353,12 +371,18 @@ static void install_clicked()
     jer << "INSTALL clicked: " << dest_dir_path << "\n";
     restart_streams(1);
     stg.install_error = 0;
+    TIDY_start_noting();
     make_dirs();
-    if (!handle_EULA()) return;  // no questions after DISAGREE
+    TIDY_stop_noting();
+    if (!handle_EULA()) {  // no questions after DISAGREE
+        TIDY_remove_made_folders();
+        return;
+    }
     stg.phase = 1;
     if (!choose_files()) {
         stg.phase = 0;
         jer << "Installation cancelled in the question window.\n";
+        TIDY_remove_made_folders();
         return;
     }
     restart_streams(1);
@@ -406,10 +430,13 @@ void APP_update()
     poll_downloads();
     BTN_frame1(9, 285, 89, 300, 0);
     str_one_line(scr_col_path, 142 + mnw.origin_x, 86 + mnw.origin_y, dest_dir_path, charset_UI_diff_space, 0);
-    OGL_string(scr_col_text, 134, 112,
-               "Click on the 'DESTINATION' button below to choose the copy of Skyrova you wish to update, or choose "
-               "the destination you wish to install a new copy of Skyrova to!",
-               0, charset_UI_diff_space, 0);
+    if (INS_no_folder_chooser())
+        OGL_string(scr_col_warning, 134, 112, INS_no_chooser_text, 0, charset_UI_diff_space, 0);
+    else
+        OGL_string(scr_col_text, 134, 112,
+                   "Click on the 'DESTINATION' button below to choose the copy of Skyrova you wish to update, or choose "
+                   "the destination you wish to install a new copy of Skyrova to!",
+                   0, charset_UI_diff_space, 0);
     bottom_buttons();
     if (app_done) return;
     if (stg.dir_state == 1) {
@@ -453,6 +480,7 @@ void APP_update()
     }
     if (stg.server_fail) panel = SCR_panel_server_fail(crnt_file_path);
     draw_panel(panel);
+    INS_drive_panel(panel.l[0].text, panel.l[1].text, panel.l[2].text);
     scr_bar bar = SCR_bar_layout(scr.totl_inst_rat, stg.phase == 1);
     BTN_frame1(4, bar.trough_x, 15, bar.trough_w, 0);
     if (bar.fill_w > 0) BTN_frame1(5, bar.fill_x, 15, bar.fill_w, 0);

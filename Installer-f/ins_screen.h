@@ -63,7 +63,7 @@ struct scr_progress_in {
     int file_action = 3;
     std::string file_name;
     float file_fraction = 0;
-    float fraction_done = 0;     // the smoothed fraction of the installation
+    float fraction_done = 0;     // the smoothed fraction of the progress amount (what the bar shows)
     float kb_done_expanded = 0;
     float disk_req_kb = 0;
     float down_req_kb = 0;
@@ -82,10 +82,19 @@ scr_panel SCR_panel_server_fail(const std::string& file_path);
 // "N seconds", "N minutes" or "N hours" for s seconds left.
 std::string SCR_time_text(int seconds);
 
-// The fraction of the installation the bar moves to: zipped bytes received
-// (complete files and the running downloads) over the bytes to download,
-// so it moves through large files; with nothing to download, installed
-// over to install; 1 when there is nothing at all.
+// The one quantity the percentage, the bar, "installed X of Y" and the
+// time left all measure: zipped kilobytes received (complete files and the
+// running downloads) of those to download, so the progress moves through
+// large files; with nothing to download, kilobytes installed of those to
+// install.
+struct scr_amount {
+    float done_kb = 0;
+    float total_kb = 0;
+};
+scr_amount SCR_progress_amount(float got_kb, float down_req_kb, float done_expanded_kb, float disk_req_kb);
+
+// The fraction of that amount done, which the bar moves to: within 0..1,
+// and 1 when there is nothing at all to do.
 float SCR_target_fraction(float got_kb, float down_req_kb, float done_expanded_kb, float disk_req_kb);
 
 // One smoothing step toward target over a frame of period seconds; the

@@ -1,8 +1,12 @@
 // ins_start: start-up steps and the destination choice.
 #include "ins_start.h"
 
+#include <sys/stat.h>
+
 #include <vector>
 
+#include "UTL_convert.h"
+#include "bk_dialogs.h"
 #include "bk_globals.h"
 #include "bk_string.h"
 #include "ins_globals.h"
@@ -84,11 +88,38 @@ static INS_folder_chooser chooser_seam = nullptr;
 
 void INS_set_folder_chooser(INS_folder_chooser chooser) { chooser_seam = chooser; }
 
-// The platform's folder chooser.
-static int INS_platform_choose_folder(const std::string&, const std::string&, const std::string&, std::string*)
+// The chooser opens where the destination is, or as near as exists: a
+// new installation's folder is not made yet.
+static std::string nearest_existing_folder(std::string path)
 {
-    jer << "No folder chooser on this system; the destination stays as it was.\n";
-    return 0;
+    struct stat st;
+    while (!path.empty() && !(stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+        std::string up;
+        get_path_with_path(up, path);
+        if (up == path) return "";
+        path = up;
+    }
+    return path;
+}
+
+static int no_chooser = 0;  // the platform's chooser was found missing
+
+int INS_no_folder_chooser() { return no_chooser; }
+
+// The platform's folder chooser (zenity, else kdialog).
+static int INS_platform_choose_folder(const std::string& message, const std::string& button, const std::string& start,
+                                      std::string* out)
+{
+    char path[dest_path_limit + 1] = "";
+    const int chosen = GetFilePathFromUser(choose_folder, message.c_str(), button.c_str(), 1,
+                                           nearest_existing_folder(start).c_str(), path, sizeof(path));
+    if (FilePathChooserMissing() && !no_chooser) {
+        no_chooser = 1;
+        jer << INS_no_chooser_text << "\n";
+    }
+    if (!chosen) return 0;
+    *out = path;
+    return 1;
 }
 
 int pick_dest_path()

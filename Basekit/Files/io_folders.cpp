@@ -117,6 +117,24 @@ void get_OS_abs_path(int code, std::string& result)
     if (found) result = folder;
 }
 
+int get_working_folder(std::string& result)
+{
+    std::string own;
+    if (PLAT_executable_folder(own) != 0) return -1;
+    result = own;
+    if (access(own.c_str(), W_OK) == 0) return 0;
+    std::string state = env_folder("XDG_STATE_HOME");
+    if (state.empty()) {
+        if (!find_home(state)) return -1;
+        state += ".local/state/";
+    }
+    state += "Skyrova Installer/";
+    // The log tells what the user did: a folder of the user's alone.
+    if (!usable(state) || PLAT_make_folders(state, 0700) != 0 || access(state.c_str(), W_OK) != 0) return -1;
+    result = state;
+    return 1;
+}
+
 void get_default_dest_path(std::string& result)
 {
     std::string home;

@@ -31,6 +31,16 @@ enum {
 // made, leave result as the caller passed it.
 void get_OS_abs_path(int code, std::string& result);
 
+// The working folder, where the log "Log.txt", "Resources/" and the
+// memory and crash reports go: the program's own folder when this user
+// may write there; else (a system-wide install) the user's state folder
+// "$XDG_STATE_HOME/Skyrova Installer/" (default "~/.local/state/Skyrova
+// Installer/"), made with mode 0700. result ends in '/'. Answers 0 for the
+// program's folder, 1 for the state folder, -1 when the state folder could
+// not be made either (result is then the program's folder, or unchanged
+// when even that is unknown).
+int get_working_folder(std::string& result);
+
 // The default destination, $HOME/Skyrova/ (not made here); result is
 // unchanged when there is no home folder.
 void get_default_dest_path(std::string& result);

@@ -62,6 +62,8 @@ void __MACIBM_alert(int return_window, std::string line1, std::string line2, std
     const std::string lines[4] = {line1, line2, line3, line4};
 
     if (forward_to_main_thread(lines, type, file, line)) return;
+    // What led to the alert is on disk before it is shown (it may never return).
+    jer.flush();
     if (g_hook && g_hook(return_window, lines, type, file, line)) return;
 
     const std::string location = MACIBM_alert_location(file, line);

@@ -58,7 +58,12 @@ void APL_handlewin(plat_event e)
         break;
     case plat_ev_update: MACIBM_startwind(mnw.current_window); break;
     case plat_ev_high_level:
-        if (e.message == plat_msg_quit) app_done = 1;
+        // The window manager's close, SIGTERM or SIGINT: the run ends after
+        // this frame and shuts down as after EXIT.
+        if (e.message == plat_msg_quit) {
+            if (!app_done) jer << "Quit requested: the window was closed or the program was told to stop.\n";
+            app_done = 1;
+        }
         break;
     default: break;  // activation needs nothing: there is no menu bar to hide
     }
@@ -164,6 +169,9 @@ void MACIBM_event_proc()
     ++ztim.frame_count;
     ztim_class::profile_chart("oglwork", 0);
     ztim_class::profile_chart("finish", 1);
+    // The log is on disk after every frame: a user can watch it, and a
+    // kill or a crash loses at most the frame it happened in.
+    jer.flush();
 }
 
 // [SECTION] tooltip and cursor

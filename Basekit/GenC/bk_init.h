@@ -1,8 +1,10 @@
 // bk_init: application start-up. MACIBM_init brings the process to the
-// point where main can set up the installer: crash hooks, the working
-// directory (the folder that holds the program), the log "Log.txt" with
-// its header, the random and sine tables, the command line, the thread
-// layer, the display, the main window and GL context, the GL
+// point where main can set up the installer: crash hooks, SIGTERM and
+// SIGINT as quit requests, the working directory (the folder that holds
+// the program, or the user's state folder when that one is read-only), the
+// log "Log.txt" with its header, the random and sine tables, the command
+// line, the end of the run when there is no display, the thread layer,
+// the display, the main window and GL context, the GL
 // capabilities, one worker per processor with a shared context, the
 // application's artwork, the empty menu table, and from then on alerts as
 // GL windows.

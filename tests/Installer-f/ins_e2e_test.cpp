@@ -183,13 +183,26 @@ TEST_F(EndToEnd, FreshInstallThenUpdateToTheSecondRelease)
     expect_installed(installed, 2, changed);
 }
 
-TEST_F(EndToEnd, DisagreeInstallsNothingAndAsksNothing)
+// Every node under a folder: kind, mode, size, path, and each file's MD5,
+// in a stable order; empty when the folder does not exist.
+std::string tree_listing(const std::string& folder)
+{
+    std::string out;
+    std::string cmd = "cd " + shell_quote(folder) + " 2>/dev/null && find . -printf '%y %m %s %p\\n' | sort && "
+                      "find . -type f -exec md5sum {} + | sort";
+    if (FILE* f = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) out.append(buf, n);
+        pclose(f);
+    }
+    return out;
+}
+
+TEST_F(EndToEnd, DisagreeInstallsNothingAndLeavesTheDestinationAsItWas)
 {
     serve_release(1);
     sky_test::HttpServerProcess server({"--root", root, "--lifetime", "280"});
     ASSERT_GT(server.port(), 0);
-    std::string log;
-    std::string dest = tmp / "games/Skyrova/";
     const char* script =
         "wait_status To make the download\n"
         "click 480 89\n"
@@ -198,11 +211,78 @@ TEST_F(EndToEnd, DisagreeInstallsNothingAndAsksNothing)
         "wait_window 0\n"
         "wait_seconds 0.5\n"
         "click 985 89\n";
-    ASSERT_EQ(run_installer(server.port(), dest, script, &log), 0) << tail(log);
-    EXPECT_NE(log.find("Licence not agreed"), std::string::npos) << tail(log);
-    EXPECT_EQ(log.find("Question about"), std::string::npos);
-    EXPECT_EQ(log.find("Installing "), std::string::npos);
-    EXPECT_EQ(sh("test -z \"$(find " + shell_quote(dest) + " -type f)\""), 0);
+    // A destination that does not exist yet, below a folder that does not
+    // either; and one that holds the user's own files and folders, an empty
+    // one among them.
+    for (bool populated : {false, true}) {
+        SCOPED_TRACE(populated ? "populated destination" : "empty destination");
+        const std::string games = tmp / (populated ? "games2/" : "games1/"), dest = games + "Skyrova/";
+        if (populated) {
+            ASSERT_EQ(sh("mkdir -p " + shell_quote(dest + "Resources/mine") + " " + shell_quote(dest + "Output") +
+                         " " + shell_quote(dest + "Empty")),
+                      0);
+            sky_test::write_file(dest + "notes.txt", "my notes\n");
+            sky_test::write_file(dest + "Resources/mine/settings.txt", "mine\n");
+        }
+        const std::string before = tree_listing(games);
+        EXPECT_EQ(populated, before.find("./Skyrova/Resources/mine/settings.txt") != std::string::npos) << before;
+        std::string log;
+        ASSERT_EQ(run_installer(server.port(), dest, script, &log), 0) << tail(log);
+        EXPECT_NE(log.find("Licence not agreed"), std::string::npos) << tail(log);
+        EXPECT_EQ(log.find("Question about"), std::string::npos);
+        EXPECT_EQ(log.find("Installing "), std::string::npos);
+        // The folders INSTALL made are gone again, and nothing else changed.
+        EXPECT_NE(log.find("folders this install made"), std::string::npos) << tail(log);
+        EXPECT_EQ(tree_listing(games), before);
+        EXPECT_EQ(populated, sky_test::path_exists(games)) << before;
+        // The screen does not take the folder for an earlier installation.
+        EXPECT_EQ(log.find("Status: You have selected an earlier version"), std::string::npos) << tail(log);
+    }
+}
+
+// The progress as the screen shows it during a real transfer, slowed by the
+// server so the panel can be read several times: the percentage, "installed
+// X of Y" and the time left speak of one quantity, the archive bytes, whose
+// total is the download size the directory reading found.
+TEST_F(EndToEnd, ProgressTextsAgreeDuringARealTransfer)
+{
+    serve_release(1);
+    sky_test::HttpServerProcess server({"--root", root, "--lifetime", "280", "--rule", "* chunk=4096 pause-ms=2"});
+    ASSERT_GT(server.port(), 0);
+    std::string script =
+        "wait_status To make the download\n"
+        "click 480 89\n"
+        "wait_window 1\n"
+        "click 430 21\n"
+        "wait_status OK I am installing\n";
+    for (int i = 0; i < 5; ++i) script += "wait_seconds 0.2\nlog_panel\n";
+    script += "wait_status INSTALLATION COMPLETE!\nclick 985 89\n";
+    std::string log;
+    ASSERT_EQ(run_installer(server.port(), tmp / "games/Skyrova/", script, &log), 0) << tail(log);
+    const size_t read_at = log.find("Directory read and compared: ");
+    ASSERT_NE(read_at, std::string::npos);
+    const float download_kb = std::strtof(log.c_str() + read_at + 29, nullptr);
+    ASSERT_GT(download_kb, 0);
+
+    int seen = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string tag = "Drive: panel: ";
+        const size_t l2 = line.find(" | ");
+        if (line.rfind(tag, 0) != 0 || line.find("% done with the internet install") == std::string::npos) continue;
+        SCOPED_TRACE(line);
+        ++seen;
+        const float pct = std::strtof(line.c_str() + l2 + 3, nullptr);
+        const size_t x_at = line.find("having installed ") + 17;
+        const float x = std::strtof(line.c_str() + x_at, nullptr);
+        const float y = std::strtof(line.c_str() + line.find(" of ", x_at) + 4, nullptr);
+        // Sizes are shown in megabytes cut to one decimal: the true value
+        // lies in [shown, shown + 0.1).
+        const float total_mb = download_kb / 1000, done_mb = pct / 100 * total_mb;
+        EXPECT_NEAR(y + 0.05f, total_mb, 0.051f);
+        EXPECT_NEAR(x + 0.05f, done_mb, 0.052f);
+    }
+    EXPECT_GE(seen, 2) << tail(log);
 }
 
 TEST(DriveScript, StepsAreParsedLineByLine)

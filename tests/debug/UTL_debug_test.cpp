@@ -87,7 +87,8 @@ TEST(CrashReport, CrashingChildLeavesASymbolisedReport)
         EXPECT_TRUE(matches(line0.c_str(), (std::string("  0) ") + c.function + " + # (crash_child + #)").c_str()))
             << c.how << "\n" << report;
         const std::string log = sky_test::read_file(dir / "Log.txt");
-        EXPECT_NE(log.find("crash_child started\nThis application has crashed.  Please send the file "
+        EXPECT_NE(log.find("crash_child started\ncrash_child about to crash\nThis application has crashed.  Please "
+                           "send the file "
                            "crash_log.txt to Corvane.\n"),
                   std::string::npos)
             << log;
