@@ -123,6 +123,9 @@ bool scan_class::str_io(std::string* value, const char* key)
     }
     std::string text;
     if (!override_or_table(key, &text)) return false;
+    // An empty value is never written (see above), so reading one as "empty"
+    // would not survive a save: the key keeps the value it had, as when absent.
+    if (text.empty()) return false;
     // Only the command line can hand over a line break (a file line ends there).
     if (breaks_a_line(text)) {
         jer << "Preference " << key << " from the command line holds a line break: ignored.\n";
