@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bk_globals.h"
+#include "butn_fixture.h"
 #include "butn_picker.h"
 #include "test_support.h"
 #include "widget_shell.h"
@@ -235,4 +236,17 @@ TEST_F(PickerShell, WrongWindowsAndFileTypesAreFatal)
         ASSERT_EQ(alerts.count(), 1u);
         EXPECT_EQ(alerts.alerts()[0].lines[0], c.alert);
     }
+}
+
+// [SECTION] drawing
+using PickerDraw = butn_test::WidgetGL;
+
+TEST_F(PickerDraw, TheFolderButtonShowsItsSpriteLeftOfTheField)
+{
+    std::string path = "/a/b";
+    hover(-100, -100);
+    BTN_select_path_stl(PX, PY, 999, 3, &path, 36, "", 200, 0);
+    // The sprite's texels 208..234 x 133..159 land on x 270..296, y 290..316.
+    for (const int d : {4, 13, 20})
+        EXPECT_TRUE(shows(int(PX) - 30 + d, int(PY) - 10 + d, 208 + d, 133 + d)) << d;
 }

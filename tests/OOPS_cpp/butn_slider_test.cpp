@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bk_globals.h"
+#include "butn_fixture.h"
 #include "butn_slider.h"
 #include "test_support.h"
 #include "widget_shell.h"
@@ -223,4 +224,36 @@ TEST_F(WidgetShell, DialTakesTheHeadingOfAHeldButton)
     EXPECT_NEAR(heading, 315, 1e-3);
     release(500, 440);
     frame();
+}
+
+// [SECTION] drawing
+using SliderDraw = butn_test::WidgetGL;
+
+TEST_F(SliderDraw, SpritesSitByTheValueAndAGrabTintsThem)
+{
+    int v = 0;
+    hover(-100, -100);
+    mnw.mouse_held = 0;
+    EXPECT_EQ(BTN_vert_slider(2, SX, SB, ST, 0, 100, &v), 0);
+    EXPECT_TRUE(shows(int(SX), 290, 92, 252)) << "the thumb at the top for the minimum";
+    EXPECT_TRUE(shows(int(SX), int(ST) + 8, 92, 277)) << "upper arrow";
+    EXPECT_TRUE(shows(int(SX), int(SB) - 10, 92, 227)) << "lower arrow";
+
+    gl().clear(0, 0, 0);
+    hover(SX, 290);
+    mnw.mouse_held = 1;
+    EXPECT_EQ(BTN_vert_slider(2, SX, SB, ST, 0, 100, &v), 1);
+    EXPECT_FALSE(shows(int(SX), 290, 92, 252)) << "tinted while grabbed";
+    mnw.mouse_held = 0;
+    BTN_vert_slider_release_all();
+
+    // A tab shows its selected look only while its value is current.
+    gl().clear(0, 0, 0);
+    int current = 3;
+    hover(-100, -100);
+    BTN_tab(0, 0, &current, 3, "");
+    EXPECT_TRUE(shows(53 + 30, 768 - 38 + 8, 253 + 30, 499 + 8));
+    gl().clear(0, 0, 0);
+    BTN_tab(0, 0, &current, 4, "");
+    EXPECT_TRUE(shows(53 + 30, 768 - 38 + 8, 253 + 30, 472 + 8));
 }
