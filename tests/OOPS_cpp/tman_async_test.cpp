@@ -137,6 +137,28 @@ TEST_F(TmanAsync, WaitingSlotsAreReadOnAWorkerAndUploadedInRisingOrder)
     EXPECT_EQ(l.finished, 0);
 }
 
+TEST_F(TmanAsync, TheGLThreadKeepsDrawingAndLoadingScratchImagesWhileAFileIsRead)
+{
+    sky_test::write_file(dir_ / "big.png", png_file(256));
+    wait_for(360, "big.png");
+    loader l;
+    ASSERT_EQ(tman.load_scenery_async_register(&l), 1);
+    std::thread worker([] { tman.load_scenery_async_work(); });
+    // Scratch loads do not touch the decode buffer: they need not wait.
+    for (int i = 0; i < 20; ++i) {
+        tman_test::fill_scratch(4, 4, 10, 20, 30);
+        tman.load_texture(0, 361, 0x5, 101, "scratch_array_tile");
+        tman.bind_ref(361, 0, 0);
+        EXPECT_EQ(tman.num_remaining_async_texes(), 1);
+    }
+    worker.join();
+    tman.load_scenery_async_finalize();
+    EXPECT_EQ(l.finished, 0);
+    EXPECT_EQ(gl_width(360), 256);
+    EXPECT_EQ(gl_width(361), 4);
+    EXPECT_EQ(tman.num_remaining_async_texes(), 0);
+}
+
 TEST_F(TmanAsync, AFileDamagedOrGoneBeforeTheReadIsAFailedLoad)
 {
     std::string truncated = png_file(8);
