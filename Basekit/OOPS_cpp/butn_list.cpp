@@ -107,7 +107,7 @@ BTN_list_geom BTN_list_layout(float x, float y, float w, float h)
         g.lo = g.y0 - 110;
         g.hi = g.y0 + 110;
     }
-    g.half = int(g.h / 20) - 1;
+    g.half = int(std::min(g.h / 20, 100000.0f)) - 1;  // rows a screen could hold, and then some
     g.id = BTN_focus_id(g.x0, g.y0);
     return g;
 }

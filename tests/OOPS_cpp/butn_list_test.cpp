@@ -23,7 +23,7 @@ namespace {
 // The caller's items, with the items whose text was asked for this frame.
 struct model {
     std::vector<std::string> names;
-    std::set<int> asked;
+    std::set<int> asked, asked2;  // items whose text, second text was asked for
     std::vector<int> types;
 };
 
@@ -34,7 +34,11 @@ std::string item_text(int i, void* ref)
     return m->names.at(size_t(i));
 }
 
-std::string item_size(int i, void*) { return std::to_string(i * 10) + " KB"; }
+std::string item_size(int i, void* ref)
+{
+    static_cast<model*>(ref)->asked2.insert(i);
+    return std::to_string(i * 10) + " KB";
+}
 
 int item_type(int i, void* ref) { return static_cast<model*>(ref)->types.at(size_t(i)); }
 
@@ -62,8 +66,9 @@ struct ListShell : WidgetShell {
         m.names = {"alpha", "Bravo", "cabin", "Cedar", "delta", "echo", "Eagle", "foxtrot"};
         host([this] {
             m.asked.clear();
+            m.asked2.clear();
             result = BTN_list_and_search(0, LX, LY, 0, 0, &scroll, &sel, 0, int(m.names.size()) - 1,
-                                         with_edit ? &edit : nullptr, "Name", item_text, &m, item_size, nullptr,
+                                         with_edit ? &edit : nullptr, "Name", item_text, &m, item_size, &m,
                                          nullptr, nullptr);
         });
     }
@@ -89,6 +94,7 @@ TEST_F(ListShell, RowsShowTheItemsAroundTheScrollPosition)
         EXPECT_EQ(*m.asked.begin(), c.lo) << c.count << " items, scroll " << c.scroll;
         EXPECT_EQ(*m.asked.rbegin(), c.hi) << c.count << " items, scroll " << c.scroll;
         EXPECT_EQ(int(m.asked.size()), c.hi - c.lo + 1);
+        EXPECT_EQ(m.asked2, m.asked) << "the second column on the same rows";
     }
 }
 
