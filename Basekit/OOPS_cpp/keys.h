@@ -71,6 +71,8 @@ public:
     std::string get_key_for_cmnd(int cmnd) const;
     void keys_io(int write);
     void debug() {}
+    // One frame of the key assignment screen (keys_wind.cpp).
+    void keys_wind();
 
     // The key value of a record's hardware key code: the layout's character
     // for letters and punctuation, else the key's place on the keyboard.
@@ -82,6 +84,15 @@ public:
 };
 
 extern keys_class keys;
+
+// The key assignment screen's selection and scroll position, kept between
+// frames and openings of the screen.
+struct keys_wind_state {
+    int   k_change = -1;  // binding selected for change; -1 none
+    int   k_cen = 0;      // first binding shown
+    float y1 = 30, y2 = 686;  // bottom and top of its scroll bar, px
+};
+keys_wind_state& keys_wind_now();
 
 // Test seam: a stand-in for the focused field that sees every key offered
 // to it (character, key value, flags) and answers whether it took it; null
