@@ -16,6 +16,7 @@
 #include "ins_directory.h"
 #include "ins_drive.h"
 #include "ins_dirs.h"
+#include "ins_fetch.h"
 #include "ins_globals.h"
 #include "ins_serverlist.h"
 #include "ins_start.h"
@@ -254,31 +255,8 @@ static void draw_background()
 // Server list (slot 0) and directory archive (slot 1).
 static void poll_downloads()
 {
-    if (stg.server_count == -1) {
-        std::string list = temp_path + "serverlist.txt";
-        if (http.net_check(0, web.host, web.serverlist_page, list) == 1) {
-            if (SRV_read_list(list))
-                jer << "Server list read: " << install_name << ", " << stg.server_count << " servers.\n";
-        }
-    }
-    if (stg.dir_state == 0 && stg.server_count > 0 && stg.server_index < stg.server_count) {
-        std::string zip = temp_path + dir_archive_name;
-        int r = http.net_check(1, server_name[stg.server_index], server_path[stg.server_index] + dir_archive_name, zip);
-        if (r == 2) {
-            jer << "Directory download from " << server_name[stg.server_index] << " failed; picking a server again.\n";
-            SRV_repick_after_dir_failure();
-        } else if (r == 1) {
-            int code = DIR_unpack_archive(zip, temp_path);
-            if (code == 0) {
-                stg.dir_state = 1;
-                jer << "Directory downloaded from " << server_name[stg.server_index] << ".\n";
-            } else {
-                MACIBM_ALERT(0, "DIR-scan: The installer cannot extract a file.", "Error: " + error_str(code),
-                             "Compressed File/" + zip, "Destination Path/" + temp_path, t_alert);
-            }
-            delete_file(zip);
-        }
-    }
+    FETCH_poll_server_list();
+    FETCH_poll_directory();
 }
 
 // Status line for this frame.
@@ -452,6 +430,9 @@ void APP_update()
         panel = SCR_panel_finished(stg.install_error);
     }
     if (stg.server_fail) panel = SCR_panel_server_fail(crnt_file_path);
+    std::string note[3];
+    if (FETCH_no_directory_note(note))
+        for (int i = 0; i < 3; ++i) panel.l[i] = {note[i], scr_col_warning};
     draw_panel(panel);
     scr_bar bar = SCR_bar_layout(scr.totl_inst_rat, stg.phase == 1);
     BTN_frame1(4, bar.trough_x, 15, bar.trough_w, 0);

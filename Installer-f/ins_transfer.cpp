@@ -50,6 +50,12 @@ static std::string leaf_of(const std::string& path)
 
 static std::string stream_archive(int k) { return temp_path + char('0' + k) + ".zip"; }
 
+uint64_t XFER_listed_limit(float size_kb)
+{
+    if (!(size_kb >= 0)) return 0;
+    return uint64_t(double(size_kb) + 1) * 1000;
+}
+
 float XFER_fraction(long long received, long long content_length)
 {
     if (content_length < 0) return -0.01f;
@@ -116,18 +122,44 @@ static void remove_quietly(const std::string& path)
 }
 
 // [SECTION] unpacking
+// A full or read-only destination fails every stream and file the same
+// way: each kind of failure is shown once in a transfer.
 static void report_unpack_failure(int r, const std::string& archive, const std::string& destination)
 {
     stg.install_error = 1;
+    if (!next.alerted.insert(r).second) {
+        jer << "The installer cannot extract " << destination << " either: " << error_str(r) << "\n";
+        return;
+    }
     MACIBM_ALERT(0, "The installer cannot extract a file.", "Error: " + error_str(r),
                  "Compressed File: " + archive, "Destination: " + destination, t_alert);
 }
 
-// Unpacks the archive's file under a temporary name beside destination,
-// checks it and renames it over destination. 0, or the code that failed
-// with *bad set when the archive was at fault.
+// The file and its AppleDouble record under their temporary names.
+static void remove_parts(const std::string& folder, const std::string& temp)
+{
+    remove_quietly(folder + temp);
+    remove_quietly(folder + "._" + temp);
+}
+
+// Puts the checked file in place, then its record, if the archive had one.
+static int commit_parts(const std::string& folder, const std::string& temp, const std::string& leaf)
+{
+    int r = rename_file(folder, temp, leaf);
+    if (r != 0) {
+        remove_parts(folder, temp);
+        return r;
+    }
+    struct stat st;
+    if (lstat((app_path + folder + "._" + temp).c_str(), &st) == 0) r = rename_file(folder, "._" + temp, "._" + leaf);
+    return r;
+}
+
+// Unpacks the archive's file (and record) under temporary names beside
+// destination, checks it and renames it over destination. 0, or the code
+// that failed with *bad set when the archive was at fault.
 static int unpack_checked(const std::string& archive, const std::string& destination,
-                          const std::string& sig_want, bool* bad)
+                          const std::string& sig_want, uint64_t max_bytes, bool* bad)
 {
     const std::string folder = folder_of(destination);
     const std::string leaf = leaf_of(destination);
@@ -136,32 +168,32 @@ static int unpack_checked(const std::string& archive, const std::string& destina
         jer << "Refused archive " << archive << ": it does not hold just the file " << leaf << ".\n";
         return err_zip_read;
     }
-    std::string temp = ".skyrova-" + leaf_of(archive) + ".part";
-    const std::string temp_full = folder + temp;
-    int r = zip_to_file(archive, folder, &temp, 1, dest_dir_path);
-    temp = ".skyrova-" + leaf_of(archive) + ".part";
+    // Stream k's archive "k.zip" is unpacked as ".skyrova-k.zip.part".
+    const std::string temp = ".skyrova-" + leaf_of(archive) + ".part";
+    std::string written = temp;
+    int r = zip_to_file(archive, folder, &written, 1, dest_dir_path, max_bytes);
     if (r != 0) {
-        remove_quietly(temp_full);
+        remove_parts(folder, temp);
         *bad = archive_fault(r);
+        if (r == err_zip_read) jer << "Refused archive " << archive << ": it is damaged or larger than listed.\n";
         return r;
     }
     std::string sig = sig_none;
-    if (calc_file_md5(temp_full, sig) != 0 || sig != sig_want) {
+    if (calc_file_md5(folder + temp, sig) != 0 || sig != sig_want) {
         jer << "Refused archive " << archive << ": its file has MD5 " << sig << ", the directory lists "
             << sig_want << ".\n";
-        remove_quietly(temp_full);
+        remove_parts(folder, temp);
         return err_zip_read;
     }
     *bad = false;
-    r = rename_file(folder, temp, leaf);
-    if (r != 0) remove_quietly(temp_full);
-    return r;
+    return commit_parts(folder, temp, leaf);
 }
 
-xfer_unpack extract_and_delete_file(std::string archive, std::string destination, const std::string& sig_want)
+xfer_unpack extract_and_delete_file(std::string archive, std::string destination, const std::string& sig_want,
+                                    uint64_t max_bytes)
 {
     bool bad = false;
-    const int r = unpack_checked(archive, destination, sig_want, &bad);
+    const int r = unpack_checked(archive, destination, sig_want, max_bytes, &bad);
     if (r != 0 && !bad) report_unpack_failure(r, archive, destination);
     int c = 0;
     if (r == 0 && destination.find("Contents/MacOS/") != std::string::npos)
@@ -197,14 +229,16 @@ static void nuke_entry(const std::string& destination)
     }
 }
 
-// A failed download or a wrong archive: show it, choose a server again
-// and let the same stream retry its own entry after its pause.
+// A failed download or a wrong archive: show it, remember the server that
+// failed, choose another and let the same stream retry its own entry
+// after its pause.
 static void download_failed(int k)
 {
     stg.server_fail = 1;
-    SRV_choose();
+    SRV_server_failed(next.server[k]);
+    SRV_choose_after_failure(srv_weighted);
     float& wait = next.retry_wait[k];
-    wait = wait <= 0 ? xfer_retry_first_s : std::min(xfer_retry_max_s, wait * 2);
+    wait = SRV_next_pause(wait);
     next.retry_at[k] = ztim.elapsed + wait;
 }
 
@@ -215,6 +249,7 @@ static entry_step fetch_entry(int k, file_version_struct& v, const std::string& 
     if (next.retry_wait[k] > 0 && ztim.elapsed < next.retry_at[k]) return step_running;
     const int slot = xfer_first_slot + k;
     const std::string archive = stream_archive(k);
+    if (!http.slots[slot]) next.server[k] = stg.server_index;
     const int r = http.net_check(slot, server_name[stg.server_index], source, archive);
     if (r == 0) {
         const down_class* d = http.slots[slot];
@@ -226,11 +261,12 @@ static entry_step fetch_entry(int k, file_version_struct& v, const std::string& 
         download_failed(k);
         return step_running;
     }
-    const xfer_unpack u = extract_and_delete_file(archive, destination, v.sig_want);
+    const xfer_unpack u = extract_and_delete_file(archive, destination, v.sig_want, XFER_listed_limit(v.size_kb));
     if (u == xfer_bad_archive) {
         download_failed(k);
         return step_running;
     }
+    SRV_server_worked(next.server[k]);
     stg.server_fail = 0;
     next.retry_wait[k] = 0;
     if (u == xfer_unpacked) {

@@ -75,6 +75,9 @@ struct unpack_run {
     std::string cached_key;     // entry folder below the output folder held in cached_fd
     int         cached_fd = -1; // that folder, or -1
     std::vector<char> buffer;   // kChunk bytes of streaming space
+    uint64_t    max_entry = UINT64_MAX;  // most bytes one entry may write
+    std::string first_name;     // the first entry's own name, when it is written under another
+    std::string first_written;  // ... and the name it is written under
 };
 
 // [SECTION] failure record and log lines
@@ -306,16 +309,20 @@ static int open_entry_folder(unpack_run& run, const std::vector<std::string>& pa
 // Reads the open current entry to its end, writing it to fd (nowhere when
 // fd < 0) and keeping its first head_max bytes in head (when not null),
 // through the buffer. Returns 0; 20002 when the entry yields fewer bytes
-// than its size or cannot be read; errno when a write fails.
+// than its size, cannot be read, or claims or holds more than limit bytes
+// (checked before a byte beyond the limit is written); errno when a write
+// fails.
 static int stream_entry(unzFile zip, uint64_t size, int fd, std::string* head, size_t head_max,
-                        std::vector<char>& buffer)
+                        std::vector<char>& buffer, uint64_t limit = UINT64_MAX)
 {
+    if (size > limit) return ZIP_FAIL(err_zip_read);
     if (buffer.size() < kChunk) buffer.resize(kChunk);
     uint64_t total = 0;
     for (;;) {
         int n = unzReadCurrentFile(zip, buffer.data(), kChunk);
         if (n < 0) return ZIP_FAIL(err_zip_read);
         if (n == 0) break;
+        if (uint64_t(n) > limit - total) return ZIP_FAIL(err_zip_read);
         total += uint64_t(n);
         if (head && head->size() < head_max)
             head->append(buffer.data(), std::min(size_t(n), head_max - head->size()));
@@ -438,7 +445,7 @@ int unzip_resource_fork(unzFile zip, const std::string& out_path, const unz_file
     std::vector<char> buffer;
     std::string head;
     apple_double record;
-    err = stream_entry(zip, info.uncompressed_size, fd, &head, kAppleHeadMax, buffer);
+    err = stream_entry(zip, info.uncompressed_size, fd, &head, kAppleHeadMax, buffer, place.max_bytes);
     if (!err) err = close_entry(zip);
     if (!err) err = parse_apple_double(head, info.uncompressed_size, record);
     if (fd >= 0 && close(fd) != 0 && !err) err = ZIP_FAIL(errno);
@@ -472,13 +479,14 @@ static time_t entry_time(const unz_file_info64& info)
 
 // Applies what the external attributes carry to the open file: the
 // permission bits only when the upper 16 bits hold a Unix mode (archives
-// from other tools carry DOS attributes alone), set-id bits never; the
-// entry's time whenever there are attributes at all.
+// from other tools carry DOS attributes alone), at most 0755: a server
+// never decides that a file is set-id or writable by others; execute bits
+// stay. The entry's time whenever there are attributes at all.
 static int apply_attributes(int fd, const unz_file_info64& info)
 {
     uint32_t attributes = uint32_t(info.external_fa);
     if (attributes == 0) return 0;
-    if (attributes >> 16) (void)fchmod(fd, (attributes >> 16) & 0777);
+    if (attributes >> 16) (void)fchmod(fd, (attributes >> 16) & 0755);
     struct timespec times[2];
     times[0].tv_sec = times[1].tv_sec = entry_time(info);
     times[0].tv_nsec = times[1].tv_nsec = 0;
@@ -493,7 +501,9 @@ static int unzip_plain_file(unpack_run& run, const unz_file_info64& info, const 
     std::string tmp;
     int fd = make_temp_file(place.dir_fd, tmp);
     if (fd < 0) return ZIP_FAIL(errno);
-    err = stream_entry(run.zip, info.uncompressed_size, fd, nullptr, 0, run.buffer);
+    err = stream_entry(run.zip, info.uncompressed_size, fd, nullptr, 0, run.buffer, place.max_bytes);
+    if (err == err_zip_read && info.uncompressed_size > place.max_bytes)
+        log_refusal(place.leaf, "it is larger than its listing allows");
     if (!err) err = close_entry(run.zip);
     if (!err) err = apply_attributes(fd, info);
     if (close(fd) != 0 && !err) err = ZIP_FAIL(errno);
@@ -513,6 +523,7 @@ static int unzip_folder(const zip_entry_place& place)
 static int place_entry(unpack_run& run, const std::vector<std::string>& parts, zip_entry_place& place)
 {
     place.root = run.root;
+    place.max_bytes = run.max_entry;
     place.leaf = parts.back();
     place.below_root = run.out_below_root;
     for (size_t i = 0; i + 1 < parts.size(); ++i) place.below_root += parts[i] + "/";
@@ -533,6 +544,9 @@ static int unpack_fork_entry(unpack_run& run, const std::string& name, const unz
     // A last component without "._" (or with nothing after it) names no
     // file to attach a fork to.
     if (parts.back().size() <= 2 || parts.back().compare(0, 2, "._") != 0) return 0;
+    // The record of a first entry written under another name goes with it.
+    if (!run.first_name.empty() && parts.size() == 1 && parts.back() == "._" + run.first_name)
+        parts.back() = "._" + run.first_written;
     zip_entry_place place;
     int err = place_entry(run, parts, place);
     if (err == err_zip_read) log_refusal(name, "it passes through a symbolic link");
@@ -617,7 +631,11 @@ static int unpack_all(unpack_run& run, std::string* first_name, int flag)
         std::string write_name = name;
         unsigned long name_len = info.size_filename;
         if (first && first_name) {
-            if (flag) write_name = *first_name, name_len = write_name.size();
+            if (flag) {
+                write_name = *first_name, name_len = write_name.size();
+                run.first_name = name;
+                run.first_written = write_name;
+            }
             *first_name = name;
         }
         err = unpack_entry(run, write_name, name_len, info);
@@ -632,12 +650,13 @@ static int unpack_all(unpack_run& run, std::string* first_name, int flag)
 }
 
 int zip_to_file(std::string zip_path, std::string out_dir, std::string* first_name, int flag,
-                std::string root)
+                std::string root, uint64_t max_entry_bytes)
 {
     zip_path = app_path + zip_path;
     out_dir = app_path + out_dir;
     root = root.empty() ? out_dir : app_path + root;
     unpack_run run;
+    run.max_entry = max_entry_bytes;
     run.zip = unzOpen64(zip_path.c_str());
     if (!run.zip) {
         jer << "OK I am about to report that I could not open a zip file for extraction!\n"
