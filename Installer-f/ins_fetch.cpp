@@ -53,7 +53,7 @@ void FETCH_poll_server_list()
     const std::string list = temp_path + "serverlist.txt";
     const int r = http.net_check(list_slot, web.host, web.serverlist_page, list);
     if (r == 2) {
-        const float pause = pause_after_failure(g_fetch.list);
+        const int pause = int(pause_after_failure(g_fetch.list));
         jer << "Server list from " << web.host << ": " << http.last_failure[list_slot] << "; trying again in "
             << pause << " s.\n";
     } else if (r == 1) {
@@ -71,7 +71,7 @@ static void directory_failed(int server, const std::string& why)
     SRV_server_failed(server);
     if (SRV_all_failed()) g_fetch.all_failed = 1;
     SRV_choose_after_failure(srv_uniform);
-    const float pause = pause_after_failure(g_fetch.directory);
+    const int pause = int(pause_after_failure(g_fetch.directory));
     jer << "Directory from " << server_name[server] << ": " << why << "; trying " << server_name[stg.server_index]
         << " in " << pause << " s.\n";
 }
