@@ -3,9 +3,6 @@
 // the loopback test server through the proxy setting, driven only by
 // scripted user input (INSTALL, AGREE, EXIT). A fresh install, an update
 // to the second release, and a run with one mirror failing throughout.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -247,19 +244,11 @@ TEST_F(EndToEnd, OneMirrorFailingThroughout)
 TEST(RealProgram, NoNetworkKeepsTheLogSmall)
 {
     sky_test::TempDir tmp;
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr = {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    socklen_t len = sizeof(addr);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
     std::string log;
     const char* script =
         "wait_seconds 3.5\n"
         "click 985 89\n";  // EXIT
-    ASSERT_EQ(run_installer_in(tmp, ntohs(addr.sin_port), tmp / "dest/", script, &log), 0) << tail(log);
+    ASSERT_EQ(run_installer_in(tmp, sky_test::refused_port(), tmp / "dest/", script, &log), 0) << tail(log);
     int tries = 0, blocks = 0;
     for (size_t at = 0; (at = log.find("Server list from", at)) != std::string::npos; ++at) ++tries;
     for (size_t at = 0; (at = log.find("HTTP Error for", at)) != std::string::npos; ++at) ++blocks;

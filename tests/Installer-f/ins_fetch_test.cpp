@@ -2,10 +2,6 @@
 // servers on the fake clock: retries paced 1, 2, 4 ... 30 s with a log that
 // grows by one line a try, a damaged directory archive that fails over
 // without an alert, and the screen's note once every server has failed.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include "ins_fetch.h"
 #include "ins_screen.h"
 #include "ins_serverlist.h"
@@ -61,20 +57,6 @@ protected:
     static int lines(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
 };
 
-// A port nothing listens on, as with no network at all.
-int refused_port()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr = {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    socklen_t len = sizeof(addr);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
 // No network: the server list is tried after 1, 2, 4 ... 30 s, the log
 // holds the failure block once and one line a try, and the screen keeps
 // looking for servers.
@@ -85,7 +67,7 @@ TEST_F(Fetch, ServerListRetriesArePacedAndTheLogStaysSmall)
     ztim.ztim_update();
     stg.server_count = -1;
     http.proxy_host = "127.0.0.1";
-    http.proxy_port_int = refused_port();
+    http.proxy_port_int = sky_test::refused_port();
     const std::vector<float> pauses = frames(clock, 120, FETCH_poll_server_list, FETCH_list_pause);
     EXPECT_EQ(pauses, (std::vector<float>{1, 2, 4, 8, 16, 30}));
     EXPECT_EQ(stg.server_count, -1);

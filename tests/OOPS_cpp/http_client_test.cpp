@@ -254,17 +254,8 @@ TEST_F(HttpClient, ErrorStatusesLeaveThePreviousFileAndLogTheFailureBlock)
 
 TEST_F(HttpClient, RefusedConnectionFailsWithTheFailureBlock)
 {
-    // A port nothing listens on.
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr = {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    socklen_t len = sizeof(addr);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
     http.proxy_host = "127.0.0.1";
-    http.proxy_port_int = ntohs(addr.sin_port);
+    http.proxy_port_int = sky_test::refused_port();
     const std::string dest = dir / "refused";
     EXPECT_EQ(run(5, "/f.bin", dest), 2);
     EXPECT_EQ(log.text(), failure_block(dest, "/f.bin", 1, 0, 0, 3, ECONNREFUSED, " (#-1)"));
