@@ -1,5 +1,8 @@
 // The engine against a loopback server: fresh install, update with
 // deletions and kept files, and a mirror that misbehaves.
+#include <filesystem>
+
+#include "ins_serverlist.h"
 #include "ins_transfer_fixture.h"
 
 namespace {
@@ -154,6 +157,65 @@ TEST_F(TransferInstall, OneBadMirrorOfTwo)
             if (p.first.compare(0, 3, "/b/") == 0) {
                 EXPECT_EQ(p.second, 1) << p.first;
             }
+    }
+}
+
+// A mirror that stalls and one that trickles (20 bytes a second) each
+// hold a stream only until the 30-s rule; a failed mirror is then left
+// out, although the random source always points back at the first
+// server, and the install completes from the good one. With the stalling
+// and the trickling mirror both before the good one, a file meets both
+// in turn: two 30-s periods.
+TEST_F(TransferInstall, StallingAndTricklingMirrorsAreLeftBehind)
+{
+    struct row {
+        const char* what;
+        std::vector<const char*> bad_rules;  // rule for each bad mirror, in server order
+        float within_s;                      // fake seconds the install may take
+    };
+    const row rows[] = {
+        {"stalling", {"stall-after=60"}, 60},
+        {"trickling", {"chunk=5 pause-ms=200"}, 60},
+        {"stalling then trickling", {"stall-after=60", "chunk=5 pause-ms=200"}, 65},
+    };
+    const char* const folders[] = {"a", "b", "c"};
+    std::vector<release_file> files = base_release();
+    files.pop_back();  // nothing to fetch for another platform
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.what);
+        sky_test::FakeClock clock;
+        prepare(tmp.path() + c.what + "/");
+        publish(files);
+        std::vector<std::string> rules;
+        for (size_t m = 0; m < c.bad_rules.size(); ++m)
+            for (const release_file& f : files)
+                rules.push_back(std::string("/") + folders[m] + "/R/" + f.path + ".zip " + c.bad_rules[m]);
+        // The good mirror comes after the bad ones.
+        const int good = int(c.bad_rules.size());
+        if (good == 2) {
+            std::filesystem::copy(root + "www/b", root + "www/c", std::filesystem::copy_options::recursive);
+            server_name[2] = "mirror-c.example";
+            server_path[2] = "/c/R/";
+            stg.server_count = 3;
+        }
+        serve(rules);
+        SRV_forget_failures();
+        sky_test::FakeRandom random({0});
+        stg.server_index = 0;
+        const uint64_t start = clock.now_us();
+        ASSERT_EQ(install(&clock), 1);
+        const float took = float(clock.now_us() - start) * 1e-6f;
+        EXPECT_LT(took, c.within_s);
+        EXPECT_GT(took, 30);
+        EXPECT_EQ(stg.install_error, 0);
+        EXPECT_EQ(alerts.count(), 0u) << alerts.text();
+        expect_installed(files);
+        // Each bad mirror held the two first streams once, and was not
+        // asked again.
+        std::map<std::string, int> by_mirror;
+        for (const auto& p : requests_by_path()) by_mirror[p.first.substr(1, 1)] += p.second;
+        for (int m = 0; m < good; ++m) EXPECT_EQ(by_mirror[folders[m]], 2) << folders[m];
+        EXPECT_EQ(by_mirror[folders[good]], int(files.size()));
     }
 }
 
