@@ -34,25 +34,29 @@ void make_dir_error(std::string path, int code)
 void make_shortcut() {}
 
 // [SECTION] steps
+// Makes one folder; on a failure shows it and answers its code.
+static int make_one(const std::string& path)
+{
+    const int r = make_folder(path);
+    if (!show_make_dir_err(r)) return 0;
+    make_dir_error(path, r);
+    return r;
+}
+
 // The destination and each of its ancestors below the root, outermost
 // first; stops at the first failure.
-static void make_destination_chain()
+static int make_destination_chain()
 {
-    if (dest_dir_path.empty()) return;
+    if (dest_dir_path.empty()) return 0;
     const std::string p = dest_dir_path.substr(0, dest_dir_path.size() - 1);
     size_t i = p.find('/');
     if (i == std::string::npos) i = 0;
     for (;;) {
         i = p.find('/', i + 1);
         const std::string step = p.substr(0, i);
-        if (!step.empty()) {
-            const int r = make_folder(step);
-            if (show_make_dir_err(r)) {
-                make_dir_error(step, r);
-                return;
-            }
-        }
-        if (i == std::string::npos) return;
+        if (!step.empty())
+            if (const int r = make_one(step)) return r;
+        if (i == std::string::npos) return 0;
     }
 }
 
@@ -82,20 +86,18 @@ static void move_aside_unless_link(const std::string& base, const char* name)
     if (!is_sim_link(path.c_str(), nullptr)) (void)rename_file(base, name, std::string("_") + name);
 }
 
-void make_dirs()
+// NOTE: a destination that cannot take one folder (read-only, full, not a
+// folder) cannot take the next either: the first failure is shown and the
+// rest is not tried, so the user sees one alert and can choose another
+// destination.
+int make_dirs()
 {
-    make_destination_chain();
-    for (const std::string& f : release_folders()) {
-        const int r = make_folder(dest_dir_path + f);
-        if (show_make_dir_err(r)) {
-            make_dir_error(dest_dir_path + f, r);
-            break;
-        }
-    }
-    for (const char* w : working_folders) {
-        const int r = make_folder(dest_dir_path + w);
-        if (show_make_dir_err(r)) make_dir_error(dest_dir_path + w, r);
-    }
+    if (const int r = make_destination_chain()) return r;
+    for (const std::string& f : release_folders())
+        if (const int r = make_one(dest_dir_path + f)) return r;
+    for (const char* w : working_folders)
+        if (const int r = make_one(dest_dir_path + w)) return r;
     for (const char* v : framework_versions) move_aside_unless_link(dest_dir_path + v, "Current");
     for (const char* t : framework_tops) move_aside_unless_link(dest_dir_path + t, "Resources");
+    return 0;
 }

@@ -77,8 +77,9 @@ scr_line SCR_status_line(const scr_status_in& in)
 }
 
 scr_panel SCR_panel_choosing(int dir_state, float disk_req_kb, float free_kb, const std::string& install_name,
-                             int* space_ok)
+                             int* space_ok, float need_kb)
 {
+    if (need_kb < 0) need_kb = disk_req_kb;
     scr_panel p;
     if (dir_state == 0) {
         p.l[0].text = "I am figuring out what the latest version of Skyrova is right now...";
@@ -95,7 +96,7 @@ scr_panel SCR_panel_choosing(int dir_state, float disk_req_kb, float free_kb, co
     p.l[0].text = "You are about to install " + INS_size_text(disk_req_kb) + " of files to get " + install_name + ".";
     if (disk_req_kb > 0 && free_kb > 0) {
         p.l[1].text = "You have " + INS_size_text(free_kb) + " of drive space available for the selected directory.";
-        if (disk_req_kb < free_kb) {
+        if (need_kb < free_kb) {
             *space_ok = 1;
             p.l[2] = {"You may install at will.", scr_col_success};
         } else {
@@ -331,7 +332,7 @@ static void install_clicked()
     jer << "INSTALL clicked: " << dest_dir_path << "\n";
     restart_streams(1);
     stg.install_error = 0;
-    make_dirs();
+    if (make_dirs() != 0) return;  // shown; the user may choose another destination
     if (!handle_EULA()) return;  // no questions after DISAGREE
     stg.phase = 1;
     if (!choose_files()) {
@@ -423,7 +424,7 @@ void APP_update()
         scr.tot_disk_req = stg.kb_to_install;
         scr.tot_availabl = free_kilobytes();
         panel = SCR_panel_choosing(stg.dir_state, scr.tot_disk_req, scr.tot_availabl, install_name,
-                                   &scr.disk_space_avail);
+                                   &scr.disk_space_avail, dir_kb_on_disk);
     } else if (stg.phase == 1) {
         panel = installing_panel();
     } else {

@@ -2,7 +2,10 @@
 // versions are up to date (by MD5, links by their target text), the
 // platform filter, the download and install totals, and the comparison
 // panel's cadence.
+#include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <cmath>
 
 #include <cstdlib>
 
@@ -207,6 +210,27 @@ TEST_F(DirectoryCompare, ComparisonPanelCadence)
         for (size_t k = 0; k < comparing.size(); ++k)
             EXPECT_EQ(comparing[k]->detail, dest_dir_path + "f" + std::to_string(int(k) * c.step));
     }
+}
+
+// The free-space check counts each file in whole blocks of the
+// destination's volume: many small files take far more than their sizes.
+TEST_F(DirectoryCompare, DiskNeedCountsWholeBlocks)
+{
+    struct statvfs vs;
+    ASSERT_EQ(statvfs(dest_dir_path.c_str(), &vs), 0);
+    const double block = double(vs.f_frsize ? vs.f_frsize : vs.f_bsize);
+    std::string body = "DIR All/\n";
+    for (int i = 0; i < 100; ++i) body += file_line(0, 0, 0, std::string(32, 'a'), "small" + std::to_string(i));
+    body += file_line(0, 50, 50, std::string(32, 'a'), "fifty");
+    ASSERT_EQ(read(body), 3);
+    EXPECT_FLOAT_EQ(stg.kb_to_install, 150);
+    const double small = std::ceil(1000 / block) * block / 1000, fifty = std::ceil(50000 / block) * block / 1000;
+    EXPECT_NEAR(dir_kb_on_disk, 100 * small + fifty, 0.01);
+    EXPECT_GE(dir_kb_on_disk, stg.kb_to_install);
+    // A destination that does not exist yet is measured on its nearest folder.
+    dest_dir_path = tmp / "not/yet/";
+    ASSERT_EQ(read(body), 3);
+    EXPECT_NEAR(dir_kb_on_disk, 100 * small + fifty, 0.01);
 }
 
 }  // namespace

@@ -162,6 +162,30 @@ TEST_F(TransferEngine, UnpackingFailureEndsTheTransfer)
     EXPECT_FALSE(file_exists(dest_dir_path + "c.txt"));
 }
 
+// A destination that cannot take files fails every stream and file the
+// same way: one alert per kind of failure in a transfer, the rest logged;
+// the next transfer shows it again.
+TEST_F(TransferEngine, SameUnpackingFailureIsShownOncePerTransfer)
+{
+    const std::vector<release_file> files = {{"All/a.txt", "a"}, {"All/b.txt", "b"}, {"All/c.txt", "c"}};
+    publish(files);
+    reset_streams();
+    for (int round = 0; round < 2; ++round) {
+        for (const release_file& f : files) {
+            const std::string name = f.path.substr(4);
+            xfer_fixture::put(dest_dir_path + name + "/inside", "user data", false);
+            const std::string archive = temp_path + "0.zip";
+            ASSERT_EQ(file_to_zip(root + "src/" + f.path, archive), 0);
+            EXPECT_EQ(extract_and_delete_file(archive, dest_dir_path + name, xfer_fixture::md5_of(root + "src/" + f.path)),
+                      xfer_unpack_failed);
+        }
+        EXPECT_EQ(alerts.count(), size_t(round + 1)) << alerts.text();
+        EXPECT_EQ(stg.install_error, 1);
+        reset_streams();
+    }
+    EXPECT_NE(log.text().find("The installer cannot extract " + dest_dir_path + "c.txt either"), std::string::npos);
+}
+
 // The folder takes the release name only when that name is one plain
 // folder name, platform files were fetched and the preference is on.
 TEST_F(TransferEngine, RenameOnlyToAPlainReleaseName)
