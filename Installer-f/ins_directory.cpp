@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "bk_alert.h"
 #include "bk_globals.h"
 #include "ins_globals.h"
+#include "ins_leftovers.h"
 #include "ins_release.h"
 #include "ins_web.h"
 #include "io_utils.h"
@@ -194,9 +196,14 @@ static void compare_with_destination(const std::string& title)
     const size_t step = n / panels_while_comparing > 0 ? n / panels_while_comparing : 1;
     const double block = destination_block_bytes();
     double to_fetch = 0, to_install = 0, on_disk = 0;
+    std::set<std::string> cleaned;
     for (size_t i = 0; i < n; ++i) {
         file_version_struct& v = sim_info[i].versions.back();
         const std::string local = REL_local_path(v.path);
+        // A killed run's temporaries are no user's files: gone before
+        // anything counts the folder's contents.
+        const std::string folder = local.substr(0, local.rfind('/') + 1);
+        if (cleaned.insert(folder).second) LEFT_clean_folder(folder);
         if (i % step == 0) dir_progress_bar(0, float(i), float(n), 1, title, local);
         v.sig_have = sig_none;
         calc_file_md5(local, v.sig_have);
