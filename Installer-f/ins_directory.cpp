@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -33,6 +34,7 @@ static const int max_skips_logged = 100;      // refused records named in the lo
 static DIR_progress_draw g_progress_draw = nullptr;
 
 float dir_kb_on_disk = 0;
+size_t dir_longest_place = 0;
 
 // [SECTION] byte classes
 static inline bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
@@ -124,6 +126,8 @@ static void read_file_line(dir_reader& r)
     v.sig_want = r.scan.token();
     const std::string name = r.scan.rest_of_line();
     v.path = r.folder + name;
+    if (v.path.size() <= rel_path_limit)
+        dir_longest_place = std::max(dir_longest_place, REL_relative_path(v.path).size());
 
     if (const char* problem = REL_path_problem(v.path)) {
         // A hostile file could hold millions of such lines: the log names
@@ -228,6 +232,7 @@ int read_directory(const std::string& path, std::string title)
     stg.kb_to_fetch = 0;
     stg.kb_to_install = 0;
     dir_kb_on_disk = 0;
+    dir_longest_place = 0;
     sim_info.clear();
 
     zmap_class map(path);

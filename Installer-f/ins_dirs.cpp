@@ -1,10 +1,14 @@
 // ins_dirs: destination folder creation.
 #include "ins_dirs.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <set>
 
 #include "bk_alert.h"
 #include "bk_globals.h"
+#include "ins_directory.h"
 #include "ins_globals.h"
 #include "ins_release.h"
 #include "io_errors.h"
@@ -32,6 +36,30 @@ void make_dir_error(std::string path, int code)
 }
 
 void make_shortcut() {}
+
+// [SECTION] room for the release
+// ".skyzip-" + a process id + "-" + a serial + ".tmp", and "._" + a name.
+static const size_t temp_name_room = 31;
+
+size_t INS_room_needed()
+{
+    size_t longest = std::strlen("Resources/preferences");
+    longest = std::max(longest, dir_longest_place);
+    return longest + temp_name_room;
+}
+
+bool INS_destination_fits(const std::string& dest) { return dest.size() + INS_room_needed() <= rel_path_limit; }
+
+void INS_destination_too_long(const std::string& dest)
+{
+    jer << "Destination refused: its path of " << dest.size() << " characters leaves no room for the release's "
+        << INS_room_needed() << ".\n";
+    MACIBM_ALERT(0,
+                 "The path of this destination is too long: Skyrova's files would not fit under it (a path may "
+                 "have at most " + std::to_string(rel_path_limit) + " characters).",
+                 "Please choose a folder with a shorter path.", "Install Location: " + dest.substr(0, 300),
+                 "", t_alert);
+}
 
 // [SECTION] steps
 // Makes one folder; on a failure shows it and answers its code.
@@ -92,6 +120,10 @@ static void move_aside_unless_link(const std::string& base, const char* name)
 // destination.
 int make_dirs()
 {
+    if (!INS_destination_fits(dest_dir_path)) {
+        INS_destination_too_long(dest_dir_path);
+        return ENAMETOOLONG;
+    }
     if (const int r = make_destination_chain()) return r;
     for (const std::string& f : release_folders())
         if (const int r = make_one(dest_dir_path + f)) return r;

@@ -20,5 +20,17 @@ int make_dirs();
 // The alert for a folder that could not be made (type 1; the run goes on).
 void make_dir_error(std::string path, int code);
 
+// Room a destination must leave under the 499-character limit of the file
+// functions: the longest place of the release's files (dir_longest_place,
+// at least the working folders'), plus the longest temporary name the
+// transfer puts beside a file.
+size_t INS_room_needed();
+
+// True when the destination (a folder path ending in '/') leaves that room.
+bool INS_destination_fits(const std::string& dest);
+
+// The alert for a destination whose path is too long (type 1).
+void INS_destination_too_long(const std::string& dest);
+
 // Nothing: kept for the callers of the framework's interface.
 void make_shortcut();
