@@ -53,6 +53,19 @@ struct zip_entry_place {
 int zip_to_file(std::string zip_path, std::string out_dir, std::string* first_name, int flag,
                 std::string root = "", uint64_t max_entry_bytes = UINT64_MAX);
 
+// The same unpacking a slice at a time, so a large entry does not hold up
+// the caller's frame: zip_job_start opens the archive and the output folder
+// (null and *err on failure, logged as zip_to_file logs it; first_name must
+// outlive the job); each zip_job_step writes about budget more bytes (whole
+// chunks of 256 KiB; other entries count nothing) and sets *done at the end
+// or at a failure, whose code it returns; zip_job_end frees the job, and a
+// file left half-written is removed (the old one stays).
+struct zip_unpack_job;
+zip_unpack_job* zip_job_start(std::string zip_path, std::string out_dir, std::string* first_name, int flag,
+                              std::string root, uint64_t max_entry_bytes, int* err);
+int zip_job_step(zip_unpack_job* job, uint64_t budget, bool* done);
+void zip_job_end(zip_unpack_job* job);
+
 // Makes the current entry (a link) at the place: reads its target text,
 // refuses a target that leaves the root, and puts the link over whatever
 // stands at the place. out_path is for the log. Called by zip_to_file.

@@ -264,8 +264,11 @@ TEST(ZipLimit, EntriesLargerThanAllowedAreRefusedBeforeTheDiskFills)
         signal(SIGXFSZ, old_handler);
         EXPECT_EQ(code, r.code);
         EXPECT_FALSE(has_temp_files(a.out));
-        if (code == 0) EXPECT_EQ(read_file(a.out + "keep.txt").size(), allowed);
-        if (r.entries.size() == 1 && code != 0) EXPECT_EQ(read_file(a.out + "keep.txt"), "old");
+        if (code == 0) {
+            EXPECT_EQ(read_file(a.out + "keep.txt").size(), allowed);
+        } else if (r.entries.size() == 1) {
+            EXPECT_EQ(read_file(a.out + "keep.txt"), "old");
+        }
     }
 }
 
