@@ -32,6 +32,21 @@
 const int xfer_streams = 4;     // streams 0..3 use HTTP slots 2..5
 const int xfer_first_slot = 2;  // slot of stream 0
 
+struct zip_unpack_job;
+
+// An archive a stream is unpacking, a slice per step, so a large file
+// does not hold up the frame.
+struct xfer_unpacking {
+    zip_unpack_job* job = nullptr;  // the zip reader's job; null when none
+    std::string archive;            // the downloaded archive
+    std::string destination;        // the file it replaces
+    std::string sig_want;           // the MD5 the directory lists
+    uint64_t    max_bytes = 0;      // most bytes the file may hold
+    std::string temp;               // the name it is written under, beside destination
+    std::string written;            // the reader's first-name string (must outlive the job)
+};
+const uint64_t xfer_unpack_slice = 1 << 20;  // bytes unpacked per stream step
+
 // The stream table: the screen resets it and reads its counters, the
 // engine advances it.
 struct next_class {
@@ -48,12 +63,14 @@ struct next_class {
     float retry_at[xfer_streams] = {};   // ztim.elapsed when it may try again, s
     int   server[xfer_streams] = {};     // server index the stream's running download asks
     std::set<int> alerted;               // error codes already shown in this transfer
+    xfer_unpacking unpacking[xfer_streams];  // the stream's archive being unpacked
 };
 extern next_class next;
 
 // Two streams wanting the first entry, counters 0, start time now. Cancels
-// the downloads running on slots 2..5 and deletes their partial archives
-// (never anything in the destination).
+// the downloads running on slots 2..5 and deletes their partial archives,
+// and drops unpackings half-way with their temporaries (the files they
+// would replace stay as they were).
 void reset_streams();
 
 // One step of every active stream. While work remains: stg.install_error
