@@ -17,7 +17,9 @@
 // containment root, and only a file whose MD5 is the one the directory
 // lists replaces the installed one; anything else counts as a failed
 // download, leaves nothing behind, and the user's old file stays as it was.
-// A failure to write the destination is shown once per kind and transfer.
+// An archive is unpacked a slice (xfer_unpack_slice bytes) per step, so a
+// large file does not hold up the frame. A failure to write the
+// destination is shown once per kind and transfer.
 // Owns: the stream table `next`. Depends on: the HTTP client (http), the
 // zip reader, the file operations, the release model, the server choice,
 // the installer globals and stg, the clock ztim, the alert channel, the log

@@ -30,12 +30,16 @@ protected:
 
     // Runs frames of 50 ms on the clock for the given seconds, calling
     // poll each frame; the pause in effect is recorded each time it
-    // changes.
+    // changes. The clock stands still while a request is under way, so
+    // the pace does not depend on how fast the machine answers.
     std::vector<float> frames(sky_test::FakeClock& clock, float seconds, void (*poll)(), float (*pause)())
     {
         std::vector<float> pauses;
-        for (float t = 0; t < seconds; t += 0.05f) {
-            clock.advance_seconds(0.05);
+        for (float t = 0, i = 0; t < seconds && i < 400000; ++i) {
+            if (!http.slots[0] && !http.slots[1]) {
+                clock.advance_seconds(0.05);
+                t += 0.05f;
+            }
             ztim.ztim_update();
             const float before = pause();
             poll();

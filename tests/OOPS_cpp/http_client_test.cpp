@@ -364,11 +364,11 @@ TEST_F(HttpClient, BytesAboveAsciiArePercentEncoded)
 
 // A server that trickles holds a request no better than a silent one:
 // fewer than 1 KB in 30 s is a stall. The fake clock moves with the bytes
-// received, so the rate is exact whatever the machine's speed.
+// received, so the rate is exact on average whatever the machine's speed.
 TEST_F(HttpClient, TrickleBelowOneKilobytePerThirtySecondsIsAStall)
 {
     sky_test::write_file(dir / "www/t.bin", std::string(3000, 't'));
-    start({"/t.bin chunk=20 pause-ms=1"});
+    start({"/t.bin chunk=10 pause-ms=5"});
     sky_test::FakeClock clock;
     struct trickle_case {
         int bytes_per_second;
@@ -393,7 +393,9 @@ TEST_F(HttpClient, TrickleBelowOneKilobytePerThirtySecondsIsAStall)
         }
         EXPECT_EQ(r, c.result);
         if (c.result == 2) {
-            EXPECT_NEAR(seconds, 30, 1.5);
+            // Bytes that come in a burst move the clock in a step.
+            EXPECT_GE(seconds, 30);
+            EXPECT_LE(seconds, 36);
             EXPECT_EQ(http.last_failure[0], "stalled: fewer than 1024 bytes in 30 s");
         }
     }
