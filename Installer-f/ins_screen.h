@@ -54,9 +54,11 @@ struct scr_panel {
 };
 
 // Phase 0. free_kb < 0: the free space is not known. *space_ok is the
-// free-space verdict, kept when the free space is not known.
+// free-space verdict, kept when the free space is not known; it compares
+// need_kb (the files as they take the disk, in whole blocks; disk_req_kb
+// when negative) with the free space.
 scr_panel SCR_panel_choosing(int dir_state, float disk_req_kb, float free_kb, const std::string& install_name,
-                             int* space_ok);
+                             int* space_ok, float need_kb = -1);
 
 // What the installing panel depends on.
 struct scr_progress_in {
