@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# ThreadSanitizer pass over the thread layer, its locks and queues.
+# ThreadSanitizer pass over the thread layer, its locks and queues, and the
+# movie recorder with its compressor thread (on the offscreen GL driver).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash scripts/setup.sh
 cmake -S "$root" -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKY_TSAN=ON -DSKY_BENCH=OFF >/dev/null
-cmake --build build-tsan --parallel "$(nproc)" --target tests_Thread tests_UTL
+cmake --build build-tsan --parallel "$(nproc)" --target tests_Thread tests_UTL tests_OOPS_cpp
 cd build-tsan
 TSAN_OPTIONS=halt_on_error=1 tests/tests_Thread
 TSAN_OPTIONS=halt_on_error=1 tests/tests_UTL
+SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TSAN_OPTIONS=halt_on_error=1 \
+  tests/tests_OOPS_cpp --gtest_filter='*QtimRecord*'

@@ -30,6 +30,7 @@
 #include "bk_init.h"
 #include "ins_art.h"
 #include "plat_events.h"
+#include "shell_start.h"
 #include "qtim.h"
 
 static std::vector<unsigned char> g_noise;  // RGBA, the window's size
@@ -66,17 +67,9 @@ static void limit_file_size(long bytes)
     setrlimit(RLIMIT_FSIZE, &r);
 }
 
-static void register_artwork()
-{
-    recall_ins_texes();
-    ins_art_read_colours();
-}
-
 int main(int argc, char** argv)
 {
-    MACIBM_set_artwork_step(register_artwork);
-    MACIBM_init(argc, argv);
-    stls[603] = "OK";
+    helper_start_shell(argc, argv);
     MACIBM_set_alert_hook(on_alert);
     const std::string limit = cmdline.get_option("--limit");
     if (!limit.empty()) limit_file_size(std::atol(limit.c_str()));
