@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "OGL_extensions.h"
+#include "bench_gl.h"
 #include "OGL_state.h"
 #include "bk_globals.h"
 #include "bk_thread.h"
@@ -32,21 +33,6 @@ using bench_clock = std::chrono::steady_clock;
 static double since(bench_clock::time_point t) { return std::chrono::duration<double>(bench_clock::now() - t).count(); }
 
 // [SECTION] scene
-static void make_texture(int ref, int w, int h, unsigned seed)
-{
-    std::vector<unsigned char> px(size_t(w) * size_t(h) * 4);
-    for (size_t i = 0; i < px.size(); i += 4) {
-        px[i] = (unsigned char)(i * seed);
-        px[i + 1] = (unsigned char)(i >> 8);
-        px[i + 2] = (unsigned char)(seed * 40);
-        px[i + 3] = 255;
-    }
-    std::memcpy(scratch_array, px.data(), px.size());
-    scratch_dx = w;
-    scratch_dy = h;
-    tman.load_texture(4, ref, 0x502, 101, "scratch_array:bench texture");
-}
-
 // A textured background and a moving bar, so frames differ. NOTE: the
 // software renderer draws lazily; the scene is finished here so that its cost
 // is not charged to whichever call of the recorder waits for it.
@@ -145,16 +131,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "built without the movie libraries\n");
         return 1;
     }
-    if (PLAT_video_init() != 0) {
-        std::fprintf(stderr, "no video: %s\n", PLAT_window_error());
-        return 1;
-    }
-    plat_window* window = PLAT_window_open("qtim_bench", 1024, 768, plat_window_hidden);
-    plat_gl_context* context = window ? PLAT_gl_context_create(window, 0, nullptr) : nullptr;
-    if (!context) {
-        std::fprintf(stderr, "no GL context: %s\n", PLAT_window_error());
-        return 1;
-    }
+    bench_gl gl;
+    if (!bench_gl_open("qtim_bench", &gl)) return 1;
     const uintptr_t p = reinterpret_cast<uintptr_t>(scratch_array_storage);
     scratch_array = scratch_array_storage + ((16 - p % 16) % 16);
     char folder[] = "/tmp/qtim_bench.XXXXXX";
@@ -164,15 +142,9 @@ int main(int argc, char** argv)
     glExt.init_entry_points();
     glExt.init_extensions();
     const int pbo_avail = glExt.pbo_avail;
-    mnw.current_window = 0;
-    mnw.window_w = 1024;
-    mnw.window_h = 768;
-    OGL_pix_specs(0);
-    OGL_nrml_colors();
-    glDepthMask(GL_FALSE);
-    tman_register_blank();
-    make_texture(388, 512, 512, 3);
-    make_texture(390, 1024, 1024, 7);
+    bench_gl_window0();
+    bench_noise_texture(388, 512, 512, 3, false);
+    bench_noise_texture(390, 1024, 1024, 7, false);
 
     std::printf("renderer: %s\n", ren.gl_renderer);
     std::printf("window 1024 x 768, movie 640 x 480, MJPEG; %.0f s per run\n", seconds);
@@ -193,8 +165,6 @@ int main(int argc, char** argv)
     }
     rmdir(folder);
     THREAD_shutdown();
-    PLAT_gl_context_destroy(context);
-    PLAT_window_close(window);
-    PLAT_video_quit();
+    bench_gl_close(&gl);
     return 0;
 }
