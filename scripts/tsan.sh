@@ -10,5 +10,7 @@ cmake --build build-tsan --parallel "$(nproc)" --target tests_Thread tests_UTL t
 cd build-tsan
 TSAN_OPTIONS=halt_on_error=1 tests/tests_Thread
 TSAN_OPTIONS=halt_on_error=1 tests/tests_UTL
-SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TSAN_OPTIONS=halt_on_error=1 \
+# The software renderer runs without its own threads (LP_NUM_THREADS=0):
+# they are not built for the sanitizer, and the threads under test are ours.
+LP_NUM_THREADS=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TSAN_OPTIONS=halt_on_error=1 \
   tests/tests_OOPS_cpp --gtest_filter='*QtimRecord*'
