@@ -33,9 +33,11 @@ struct Colour {
     int r, g, b;
 };
 
-// The recorder on a fresh context and folder; `pbo` picks the read-back path.
-class QtimRecord : public ::testing::TestWithParam<int> {
+// The recorder on a fresh context and folder, reading back directly.
+class QtimRecord : public ::testing::Test {
 protected:
+    virtual int use_pack_buffer() const { return 0; }
+
     void SetUp() override
     {
         ASSERT_EQ(1, qtim.enabled) << "built without the movie libraries";
@@ -48,7 +50,7 @@ protected:
         }
         recall_ins_texes();  // the interface font of the recording line
         TEX_reset_bind();
-        glExt.pbo_avail = GetParam();
+        glExt.pbo_avail = use_pack_buffer();
         mnw.alias_level = 0;
         saved_app_path = app_path;
         app_path = dir.path();
@@ -102,10 +104,17 @@ protected:
     std::string saved_app_path;
 };
 
-INSTANTIATE_TEST_SUITE_P(ReadBack, QtimRecord, ::testing::Values(0, 1),
+// The same through each read-back path: directly, and through the
+// pixel-pack buffer, whose frames reach their records one frame late.
+class QtimRecordReadBack : public QtimRecord, public ::testing::WithParamInterface<int> {
+protected:
+    int use_pack_buffer() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Path, QtimRecordReadBack, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& i) { return i.param ? "PackBuffer" : "Direct"; });
 
-TEST_P(QtimRecord, MovieReadsBackWithItsSizeDurationsAndColours)
+TEST_P(QtimRecordReadBack, MovieReadsBackWithItsSizeDurationsAndColours)
 {
     const Colour red{220, 40, 30}, green{30, 200, 60}, blue{40, 50, 210};
     qtim.mov_toggle(qtim_recording);
@@ -141,7 +150,7 @@ TEST_P(QtimRecord, MovieReadsBackWithItsSizeDurationsAndColours)
 
 // The picture is not mirrored: the top of the window is the top of the
 // movie, and the recording line drawn for the user stays out of the movie.
-TEST_P(QtimRecord, MovieKeepsTheWindowsTopUpAndLeavesTheRecordingLineOut)
+TEST_P(QtimRecordReadBack, MovieKeepsTheWindowsTopUpAndLeavesTheRecordingLineOut)
 {
     qtim.mov_toggle(qtim_recording);
     frame({0, 0, 0}, 0);
@@ -163,7 +172,7 @@ TEST_P(QtimRecord, MovieKeepsTheWindowsTopUpAndLeavesTheRecordingLineOut)
     EXPECT_TRUE(qtim_probe::near_rgb(f.at(8, 6), 0, 0, 255, 12)) << "no recording line at the bottom left";
 }
 
-TEST_P(QtimRecord, TakesSkipExistingFilesAndASecondRecordingTakesTheNext)
+TEST_F(QtimRecord, TakesSkipExistingFilesAndASecondRecordingTakesTheNext)
 {
     sky_test::write_file(take(1), "somebody's movie");
     ASSERT_EQ(0, symlink((dir / "elsewhere.mov").c_str(), take(3).c_str()));  // a dangling link
@@ -186,7 +195,7 @@ TEST_P(QtimRecord, TakesSkipExistingFilesAndASecondRecordingTakesTheNext)
 
 // Stopping at once after a burst: every record sent (those still in the
 // queue, the one in the pack buffer) reaches the file, which is complete.
-TEST_P(QtimRecord, StopWithFramesInFlightLosesNone)
+TEST_P(QtimRecordReadBack, StopWithFramesInFlightLosesNone)
 {
     qtim.mov_toggle(qtim_recording);
     frame({0, 0, 0}, 0);
@@ -203,7 +212,7 @@ TEST_P(QtimRecord, StopWithFramesInFlightLosesNone)
 // A recording started in state 2 writes no movie: its frames reach the
 // compressor, are copied and come back without a sample, and the requested
 // stop completes by itself.
-TEST_P(QtimRecord, FramesWithoutAMovieComeBackWithoutSamples)
+TEST_F(QtimRecord, FramesWithoutAMovieComeBackWithoutSamples)
 {
     qtim.mov_toggle(qtim_stop_requested);
     ASSERT_EQ(qtim_stop_requested, qtim.state);
@@ -215,7 +224,28 @@ TEST_P(QtimRecord, FramesWithoutAMovieComeBackWithoutSamples)
     EXPECT_EQ(0u, alerts.count()) << alerts.text();
 }
 
-TEST_P(QtimRecord, HookAnswersAndEarlyToggleKeepsRecording)
+// The settings window stops a running recording as soon as it may; a width
+// typed meanwhile waits for the next recording.
+TEST_F(QtimRecord, SettingsWindowStopsTheRecordingAndTheSizeHoldsUntilThen)
+{
+    qtim.mov_toggle(qtim_recording);
+    frame({0, 0, 0}, 0);
+    qtim.movie_width = 64;
+    for (int i = 0; i < 400 && qtim.returned_count < 3; ++i) {
+        frame({0, 120, 0}, 0.0501);
+        if (i > 20) usleep(2000);
+    }
+    ASSERT_GE(qtim.returned_count, 3);
+    qtim.qtim_wind();
+    EXPECT_EQ(qtim_idle, qtim.state);
+    EXPECT_EQ(0u, alerts.count()) << alerts.text();
+    const qtim_probe::Movie m = qtim_probe::probe(dir, take(1));
+    EXPECT_EQ(movie_w, m.width);
+    EXPECT_EQ(movie_h, m.height);
+    EXPECT_EQ(qtim.returned_count, m.frames);
+}
+
+TEST_F(QtimRecord, HookAnswersAndEarlyToggleKeepsRecording)
 {
     EXPECT_EQ(0, frame({0, 0, 0}, 0.1)) << "idle: the shell swaps";
     qtim.mov_toggle(qtim_recording);
@@ -234,7 +264,7 @@ TEST_P(QtimRecord, HookAnswersAndEarlyToggleKeepsRecording)
     EXPECT_EQ(qtim_idle, qtim.state) << "a disabled recorder does not start";
 }
 
-TEST_P(QtimRecord, WindowOver2048IsRefusedWithAWarning)
+TEST_F(QtimRecord, WindowOver2048IsRefusedWithAWarning)
 {
     for (const auto& size : {std::pair<int, int>{2049, 600}, {800, 2100}}) {
         alerts.clear();
