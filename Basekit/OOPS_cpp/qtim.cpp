@@ -272,7 +272,8 @@ static void fill_pool()
 
 static void make_pack_buffer()
 {
-    run.pbo_in_use = glExt.pbo_avail && mnw.alias_level == 0 && glExt.glGenBuffersARB;
+    run.pbo_in_use = glExt.pbo_avail && mnw.alias_level == 0 && glExt.glGenBuffersARB && glExt.glBindBufferARB &&
+                     glExt.glBufferDataARB && glExt.glGetBufferSubDataARB && glExt.glDeleteBuffersARB;
     run.pbo_has_data = 0;
     if (!run.pbo_in_use) return;
     glExt.glGenBuffersARB(1, &run.pbo_id);

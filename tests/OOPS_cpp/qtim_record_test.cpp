@@ -50,6 +50,10 @@ protected:
         }
         recall_ins_texes();  // the interface font of the recording line
         TEX_reset_bind();
+        glExt.init_extensions();  // the buffer-object entry points
+        if (use_pack_buffer()) {
+            ASSERT_EQ(1, glExt.pbo_avail) << "no pixel-pack buffers to test with";
+        }
         glExt.pbo_avail = use_pack_buffer();
         mnw.alias_level = 0;
         saved_app_path = app_path;
