@@ -40,7 +40,10 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_EQ(1, qtim.enabled) << "built without the movie libraries";
+#if !SKY_HAVE_MOVIE
+        GTEST_SKIP() << "built with SKY_MOVIE off: nothing records";
+#endif
+        ASSERT_EQ(1, qtim.enabled) << "the movie libraries offer no JPEG encoder or QuickTime muxer";
         THREAD_init();
         gl = std::make_unique<gl_test::Context>(win_w, win_h);
         ASSERT_TRUE(gl->ok()) << "no GL context: " << gl->error();
@@ -286,5 +289,15 @@ TEST_F(QtimRecord, WindowOver2048IsRefusedWithAWarning)
     mnw.window_h = win_h;
     EXPECT_FALSE(sky_test::path_exists(take(1)));
 }
+
+#if !SKY_HAVE_MOVIE
+TEST(QtimDisabled, WithoutTheLibrariesTheRecorderStaysIdle)
+{
+    EXPECT_EQ(0, qtim.enabled);
+    qtim.mov_toggle(qtim_recording);
+    EXPECT_EQ(qtim_idle, qtim.state);
+    EXPECT_EQ(0, qtim.mov_per_frame());
+}
+#endif
 
 }  // namespace

@@ -26,6 +26,9 @@ std::string take_1(const sky_test::TempDir& dir)
 
 TEST(QtimShell, FrameLoopRecordsACompleteMovie)
 {
+#if !SKY_HAVE_MOVIE
+    GTEST_SKIP() << "built with SKY_MOVIE off: nothing records";
+#endif
     sky_test::TempDir dir;
     shell_test::Process p(child, dir.path(), {"--frames=6"}, display_vars, offscreen);
     ASSERT_TRUE(p.started());
@@ -49,6 +52,9 @@ TEST(QtimShell, FrameLoopRecordsACompleteMovie)
 // the program through the main thread.
 TEST(QtimShell, WriteFailureUnderAFileSizeLimitIsTheFatalAlertAndLeavesNoMovie)
 {
+#if !SKY_HAVE_MOVIE
+    GTEST_SKIP() << "built with SKY_MOVIE off: nothing records";
+#endif
     sky_test::TempDir dir;
     shell_test::Process p(child, dir.path(), {"--limit=60000", "--frames=12"}, display_vars, offscreen);
     ASSERT_TRUE(p.started());
