@@ -12,6 +12,7 @@
 #include "keys.h"
 #include "oglp.h"
 #include "plat_events.h"
+#include "qtim.h"
 #include "tman.h"
 #include "ztim.h"
 
@@ -163,8 +164,8 @@ void MACIBM_event_proc()
     if (!mnw.dialog && g_app_update) g_app_update();
     mouse_help_per_wind(mnw.current_window);
     standard_gui();
-    // No movie recorder runs in this program: the frame is always swapped here.
-    OGL_sbuff();
+    // While a movie is being recorded the recorder swaps the frame itself.
+    if (!qtim.mov_per_frame()) OGL_sbuff();
     ztim_class::profile_chart("sbuff", 0);
     ++ztim.frame_count;
     ztim_class::profile_chart("oglwork", 0);
