@@ -8,6 +8,7 @@
 // (single, weighted list, resource search), peak RSS in KiB.
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -48,10 +49,12 @@ static void generate_package(const std::string& root, const std::string& folder,
     make_dirs(dir);
     std::string lib = "A\n800 version\nLIBRARY\n\n";
     const int lon = (p * 7) % 360 - 180, lat = (p * 3) % 170 - 90;
-    lib += "REGION_DEFINE home\nREGION_RECT " + std::to_string(lon) + " " + std::to_string(lat) + " " +
+    // Small packages (the ten-thousand-package tree) have no region.
+    if (entries >= 8)
+        lib += "REGION_DEFINE home\nREGION_RECT " + std::to_string(lon) + " " + std::to_string(lat) + " " +
            std::to_string(std::min(lon + 10, 179)) + " " + std::to_string(std::min(lat + 10, 89)) + "\n";
     for (int e = 0; e < entries; ++e) {
-        if (e == entries * 3 / 4) lib += "REGION home\n";
+        if (entries >= 8 && e == entries * 3 / 4) lib += "REGION home\n";
         const std::string real = (e % 2 ? "objects/o" : "textures/t") + std::to_string(e) + (e % 2 ? ".obj" : ".png");
         const std::string virt = "lib/" + std::string(e % 2 ? "obj/" : "tex/") + std::to_string((e * 13 + p) % 400);
         const char* form = e % 16 == 0 ? "EXPORT_BACKUP " : e % 8 == 0 ? "EXPORT_RATIO 5 " : "EXPORT_EXTEND ";
@@ -79,7 +82,12 @@ static int generate(const std::string& root, int custom, int defaults, int entri
 // [SECTION] timing
 static int run(const std::string& root, int repeats)
 {
-    app_path = root;
+    // As the program runs: from its own folder, data paths relative to it.
+    if (chdir(root.c_str()) != 0) {
+        perror(root.c_str());
+        return 1;
+    }
+    app_path.clear();
     g_case_sensitive = 1;
     MACIBM_fill_tables();
     jer.open("/dev/null");

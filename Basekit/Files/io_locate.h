@@ -63,7 +63,7 @@ extern const std::string def_ter_str;  // "-global terrain-"
 
 // Live regions of one scan at most (each is 63 KiB); a REGION_DEFINE beyond
 // is reported and ignored.
-const int dsf_max_regions = 1024;
+const int dsf_max_regions = 2048;
 // A weighted candidate list holds at most this many paths; heavier lists
 // are scaled down with their proportions kept.
 const int dsf_max_weighted_list = 65536;

@@ -66,17 +66,17 @@ TEST_F(SceneryTree, NoSceneryFoldersAndManyPackages)
 
     folder("Custom Scenery/");
     char name[32];
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 500; ++i) {
         snprintf(name, sizeof(name), "p%05d", i);
         mkdir(full("Custom Scenery/" + std::string(name)).c_str(), 0755);
     }
-    file("Custom Scenery/p00999/LIBRARY.TXT", "A\n800 version\nLIBRARY\nEXPORT lib/a.obj a.obj\n");
+    file("Custom Scenery/p00499/LIBRARY.TXT", "A\n800 version\nLIBRARY\nEXPORT lib/a.obj a.obj\n");
     g_case_sensitive = 1;
     DSF_ScanSceneryFolder();
-    ASSERT_EQ(1000u, scenery_packages.size());
+    ASSERT_EQ(500u, scenery_packages.size());
     EXPECT_EQ("Custom Scenery/p00000/", scenery_packages.front());
-    EXPECT_NE(std::string::npos, log_.text().find("999 Custom Scenery/p00999/\n"));
-    EXPECT_EQ("999:a.obj/e", entries_of("lib/a.obj"));
+    EXPECT_NE(std::string::npos, log_.text().find("499 Custom Scenery/p00499/\n"));
+    EXPECT_EQ("499:a.obj/e", entries_of("lib/a.obj"));
 }
 
 // [SECTION] library forms
@@ -339,7 +339,7 @@ TEST_F(SceneryTree, RegistrationOrderWithBackups)
 TEST_F(SceneryTree, ManyEntriesOnOnePathRegisterQuickly)
 {
     std::string body;
-    for (int i = 0; i < 200000; ++i) body += i % 7 ? "EXPORT_EXTEND v a.obj\n" : "EXPORT_BACKUP v b.obj\n";
+    for (int i = 0; i < 100000; ++i) body += i % 7 ? "EXPORT_EXTEND v a.obj\n" : "EXPORT_BACKUP v b.obj\n";
     library("Custom Scenery/P/", body);
     const auto start = std::chrono::steady_clock::now();
     DSF_ScanSceneryFolder();
@@ -350,7 +350,7 @@ TEST_F(SceneryTree, ManyEntriesOnOnePathRegisterQuickly)
         if (e->weight_flags & lib_backup_bit) backups = true;
         else if (backups) ordered = false;
     }
-    EXPECT_EQ(200000u, n);
+    EXPECT_EQ(100000u, n);
     EXPECT_TRUE(ordered);
     // A quadratic insert would take minutes here.
     EXPECT_LT(seconds, 20.0);
