@@ -5,6 +5,7 @@
 // scan goes on; a line never makes the reader stop or read out of bounds.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -56,18 +57,32 @@ static std::string normalised(std::string path)
     return path;
 }
 
+// Arguments are kept up to this length; the rest of a longer one is passed
+// over, so an endless line costs no memory (a longer path is refused).
+static const size_t max_argument = 4096;
+
+static std::string kept(const unsigned char* start, const unsigned char* stop)
+{
+    const size_t length = std::min(size_t(stop - start), max_argument);
+    return normalised(std::string(reinterpret_cast<const char*>(start), length));
+}
+
 static std::string token(zmap_class& m)
 {
-    std::string out;
-    m.TXT_str_scan_space(&out);
-    return normalised(out);
+    skip_blanks(m);
+    const unsigned char* start = m.cursor;
+    m.TXT_str_scan_space(nullptr);
+    return kept(start, m.cursor);
 }
 
 static std::string rest_of_line(zmap_class& m)
 {
-    std::string out;
-    m.TXT_str_scan_eoln(&out);
-    return normalised(out);
+    skip_blanks(m);
+    const unsigned char* start = m.cursor;
+    while (m.cursor < m.end && !is_line_end(*m.cursor)) ++m.cursor;
+    std::string line = kept(start, m.cursor);
+    m.TXT_str_scan_eoln(nullptr);  // over the line ends and blanks that follow
+    return line;
 }
 
 // Digits are taken without a check, as the files have always been read;
@@ -101,13 +116,18 @@ static const char* outside_reason(const library_reader& r, const std::string& pa
 static void export_entry(library_reader& r, uint32_t weight_flags, const std::string& virtual_path,
                          const std::string& real_path)
 {
+    if (virtual_path.size() >= max_argument) {
+        DSF_NonFatalError(r.file.c_str(), "Library error: a virtual path of more than %d characters.  Ignoring.",
+                          int(max_argument - 1));
+        return;
+    }
     if (virtual_path.empty() || real_path.empty()) {
         DSF_NonFatalError(r.file.c_str(), "Library error: an EXPORT line for '%s' has no file path.  Ignoring.",
                           virtual_path.c_str());
         return;
     }
     if (const char* reason = outside_reason(r, real_path)) {
-        DSF_NonFatalError(r.file.c_str(), "Library error: the file %s for %s %s.  Ignoring.", real_path.c_str(),
+        DSF_NonFatalError(r.file.c_str(), "Library error: the file %.500s for %.500s %s.  Ignoring.", real_path.c_str(),
                           virtual_path.c_str(), reason);
         return;
     }
