@@ -19,6 +19,9 @@ mkdir -p "$here/results" "$data"
     echo "# $(date -u +%Y-%m-%d) $(uname -m), $(nproc) cores; scan in ms (mean of 3, warm cache),"
     echo "# lookups in ns each (single pick, weighted list, disk search of 4 candidates);"
     echo "# every published file exists and is checked for links leading out"
+    echo "# (before the path search kept components that exist as written, search_ns was"
+    echo "#  442975 with 350 packages and 9631908 with 10000: each missing candidate listed"
+    echo "#  the whole Custom Scenery folder)"
     for shape in "100 20 40" "300 50 60" "9900 100 2"; do
         set -- $shape
         tree=$data/t$1-$2-$3

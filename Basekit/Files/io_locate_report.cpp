@@ -14,10 +14,12 @@
 static const char see_log[] = "Please see the log.txt file for detailed error information.";
 
 // Formats the message into the report's own buffer (cut at 4095
-// characters) and writes the report's two log lines.
-static void log_report(char (&message)[4096], const char* source_file, int source_line, const char* scenery_file,
+// characters) and writes the report's two log lines. A null scenery file
+// reads as empty, for the caller's alert too.
+static void log_report(char (&message)[4096], const char* source_file, int source_line, const char*& scenery_file,
                        const char* format, va_list args)
 {
+    if (!scenery_file) scenery_file = "";
     std::vsnprintf(message, sizeof(message), format, args);
     jer << "***Error with scenery file \"" << scenery_file << "\" (" << source_file << ": " << source_line
         << ".)\n  " << message << "\n";
