@@ -64,10 +64,11 @@ static const size_t max_argument = 4096;
 static std::string kept(const unsigned char* start, const unsigned char* stop)
 {
     const size_t length = std::min(size_t(stop - start), max_argument);
-    return normalised(std::string(reinterpret_cast<const char*>(start), length));
+    return std::string(reinterpret_cast<const char*>(start), length);
 }
 
-static std::string token(zmap_class& m)
+// A token as written in the file.
+static std::string raw_token(zmap_class& m)
 {
     skip_blanks(m);
     const unsigned char* start = m.cursor;
@@ -75,12 +76,14 @@ static std::string token(zmap_class& m)
     return kept(start, m.cursor);
 }
 
+static std::string token(zmap_class& m) { return normalised(raw_token(m)); }
+
 static std::string rest_of_line(zmap_class& m)
 {
     skip_blanks(m);
     const unsigned char* start = m.cursor;
     while (m.cursor < m.end && !is_line_end(*m.cursor)) ++m.cursor;
-    std::string line = kept(start, m.cursor);
+    std::string line = normalised(kept(start, m.cursor));
     m.TXT_str_scan_eoln(nullptr);  // over the line ends and blanks that follow
     return line;
 }
@@ -226,25 +229,26 @@ static void set_from_bitmap(lib_region* region, const unsigned char* pixels, con
 
 static void kw_region_bitmap(library_reader& r)
 {
-    const std::string name = token(r.map);
+    const std::string written = raw_token(r.map);
+    const std::string name = normalised(written);
     if (!r.defining) {
         DSF_NonFatalError(r.file.c_str(), "REGION_BITMAP used with no region defined.  REGION_BITMAP will be ignored.");
         return;
     }
     if (const char* reason = outside_reason(r, name)) {
-        DSF_NonFatalError(r.file.c_str(), "REGION_BITMAP bitmap %s %s - will skip.", name.c_str(), reason);
+        DSF_NonFatalError(r.file.c_str(), "REGION_BITMAP bitmap %.500s %s - will skip.", written.c_str(), reason);
         return;
     }
     unsigned char* pixels = nullptr;
     TEX_image_desc desc;
     if (!TEX_load_any(r.folder + name, pixels, 0, GL_ALPHA, 0, 0, desc)) {
         DSF_NonFatalError(r.file.c_str(), "Unable to load bitmap file '%s' for REGION_BITMAP command - will skip.",
-                          name.c_str());
+                          written.c_str());
         return;
     }
     if (desc.dx != 360 || desc.dy != 180) {
         DSF_NonFatalError(r.file.c_str(), "REGION_BITMAP with bitmap %s has a size of %d, %d but need sa size of 360x180.",
-                          name.c_str(), desc.dx, desc.dy);
+                          written.c_str(), desc.dx, desc.dy);
     } else {
         set_from_bitmap(r.defining, pixels, desc);
     }

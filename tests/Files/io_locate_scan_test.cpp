@@ -153,7 +153,7 @@ TEST_F(SceneryTree, LibraryFormsAndErrors)
         {"bitmap undefined", "", "REGION_BITMAP r.png\n", "", "-",
          "REGION_BITMAP used with no region defined.  REGION_BITMAP will be ignored."},
         {"bitmap missing", "", "REGION_DEFINE r\nREGION_BITMAP missing\\r.png\n", "", "-",
-         "Unable to load bitmap file 'missing/r.png' for REGION_BITMAP command - will skip."},
+         "Unable to load bitmap file 'missing\\r.png' for REGION_BITMAP command - will skip."},
         {"bitmap climbs out", "", "REGION_DEFINE r\nREGION_BITMAP ../r.png\n", "", "-",
          "REGION_BITMAP bitmap ../r.png leads outside its scenery package - will skip."},
         {"bitmap damaged", "", "REGION_DEFINE r\nREGION_BITMAP junk.png\n", "", "-",
