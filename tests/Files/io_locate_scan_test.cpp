@@ -195,14 +195,20 @@ TEST_F(SceneryTree, LinkLeavingThePackageIsRefused)
             "EXPORT lib/leakdir.obj leakdir/secret.obj\n"
             "EXPORT lib/ok.obj sub/ok.obj\n"
             "EXPORT lib/dangling.obj dangling.obj\n"
-            "EXPORT lib/missing.obj not/there.obj\n");
+            "EXPORT lib/missing.obj not/there.obj\n"
+            "EXPORT lib/case.obj LEAK.OBJ\n"
+            "EXPORT lib/casedir.obj LEAKDIR/secret.obj\n");
+    // Readers find a file written in another letter case: so does the check.
+    g_case_sensitive = 1;
     DSF_ScanSceneryFolder();
+    EXPECT_EQ("-", entries_of("lib/case.obj"));
+    EXPECT_EQ("-", entries_of("lib/casedir.obj"));
     EXPECT_EQ("-", entries_of("lib/leak.obj"));
     EXPECT_EQ("-", entries_of("lib/leakdir.obj"));
     EXPECT_EQ("-", entries_of("lib/dangling.obj"));
     EXPECT_EQ("0:sub/ok.obj/e", entries_of("lib/ok.obj"));
     EXPECT_EQ("0:not/there.obj/e", entries_of("lib/missing.obj"));
-    EXPECT_EQ(3, occurrences(log_.text(), "is a link leading outside its scenery package"));
+    EXPECT_EQ(5, occurrences(log_.text(), "is a link leading outside its scenery package"));
     EXPECT_EQ(1u, alerts_.count());
 }
 
