@@ -31,7 +31,7 @@ static const char* const web_default_host = "www.corvane.example";
 // "_update_key" (stg.update_key) names another. The private key is kept
 // by the maker, never here.
 static const char* const web_update_key_default =
-    "9f1c2b1a3d5e0c7f6a4b8d2e1f0a9c3b5d7e6f8a0b2c4d6e8f1a3b5c7d9e0f21";
+    "f0bf5989fdc584426b69994a933857c26896f8f101bff3ca46d31b7602b19049";
 
 // True for a name the HTTP client can send as a host: not empty, only
 // letters, digits, '-', '_' and '.'.
