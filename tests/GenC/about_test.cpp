@@ -302,6 +302,33 @@ TEST_F(AboutBox, SignatureDecidesWhetherTheInstallerIsUnpacked)
     }
 }
 
+// A signed archive whose program cannot be started: the box says so and
+// this program goes on.
+TEST_F(AboutBox, ProgramThatCannotStartShowsTheLaunchError)
+{
+    start_case();
+    sky_test::write_file(root_ + "serverlist.txt", about_test::server_list(90100, true));
+    const std::string zip = root_ + "updates/installer.zip";
+    zip_fixture::write(zip, {zip_fixture::file_entry(about_test::program_name, "not a program", 0100644)});
+    ASSERT_EQ(SIG_sign_file(zip, key_.seed, zip + ".sig"), sig_ok);
+    ASSERT_TRUE(run_until_state({about_offer}));
+    click(492, 17);
+    ASSERT_TRUE(run_until_state({about_message}));
+    EXPECT_EQ(about_box.err_msg.rfind("There was an error launching the installer: ", 0), 0u) << about_box.err_msg;
+    EXPECT_NE(log.text().find("Launching: Resources/preferences/update/Skyrova Installer"), std::string::npos);
+}
+
+// The modal box returns once another window is current (Return closes it).
+TEST_F(AboutBox, ModalLoopEndsWhenTheWindowCloses)
+{
+    start_case({"/serverlist.txt status=404"});
+    frame();
+    PLAT_inject_key(1, 40, 0, "", 0);  // Return
+    PLAT_inject_key(0, 40, 0, "", 0);
+    MACIBM_about();
+    EXPECT_EQ(mnw.current_window, 0);
+}
+
 // The whole road in a program of its own: the box, clicked as a user
 // would, launches the signed program unpacked under its working folder
 // and ends; the program records that it ran.
