@@ -1,10 +1,13 @@
 // sig_ed25519: detached Ed25519 signatures over files.
 #include "sig_ed25519.h"
 
+#include <fcntl.h>
 #include <sodium.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 // [SECTION] internal helpers
@@ -26,13 +29,36 @@ static std::string to_hex(const unsigned char* bytes, size_t n)
     return std::string(text.data(), 2 * n);
 }
 
-static bool read_whole(const std::string& path, std::vector<unsigned char>* out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
+// A whole regular file mapped read-only: a large download costs address
+// space, not memory, and its size is known before anything is read.
+struct mapped_file {
+    explicit mapped_file(const std::string& path)
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            size = size_t(st.st_size);
+            ok = true;
+            if (size > 0) {
+                void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+                if (p == MAP_FAILED) ok = false;
+                else bytes = static_cast<const unsigned char*>(p);
+            }
+        }
+        ::close(fd);
+    }
+    ~mapped_file()
+    {
+        if (bytes) munmap(const_cast<unsigned char*>(bytes), size);
+    }
+    mapped_file(const mapped_file&) = delete;
+    mapped_file& operator=(const mapped_file&) = delete;
+
+    bool ok = false;                     // a regular file, readable (and mapped when not empty)
+    size_t size = 0;                     // bytes
+    const unsigned char* bytes = nullptr;  // null for an empty file
+};
 
 // The 64-byte private key that libsodium signs with, from its seed.
 static bool secret_of(const std::string& seed_hex, unsigned char pk[crypto_sign_PUBLICKEYBYTES],
@@ -64,11 +90,14 @@ int SIG_verify_file(const std::string& file_path, const std::string& sig_path, c
     static_assert(sig_bytes == crypto_sign_BYTES && sig_key_bytes == crypto_sign_PUBLICKEYBYTES, "sizes");
     unsigned char key[crypto_sign_PUBLICKEYBYTES];
     if (!sodium_ready() || !from_hex(public_key_hex, key, sizeof(key))) return sig_bad_key;
-    std::vector<unsigned char> sig, data;
-    if (!read_whole(sig_path, &sig)) return sig_no_signature;
-    if (sig.size() != crypto_sign_BYTES) return sig_malformed;
-    if (!read_whole(file_path, &data)) return sig_no_file;
-    if (crypto_sign_verify_detached(sig.data(), data.data(), data.size(), key) != 0) return sig_mismatch;
+    const mapped_file sig(sig_path);
+    if (!sig.ok) return sig_no_signature;
+    if (sig.size != crypto_sign_BYTES) return sig_malformed;
+    const mapped_file data(file_path);
+    if (!data.ok) return sig_no_file;
+    static const unsigned char nothing = 0;
+    if (crypto_sign_verify_detached(sig.bytes, data.bytes ? data.bytes : &nothing, data.size, key) != 0)
+        return sig_mismatch;
     return sig_ok;
 }
 
@@ -96,12 +125,12 @@ int SIG_sign_file(const std::string& file_path, const std::string& private_seed_
 {
     unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
     if (!secret_of(private_seed_hex, pk, sk)) return sig_bad_key;
-    std::vector<unsigned char> data;
+    const mapped_file data(file_path);
     unsigned char sig[crypto_sign_BYTES];
-    const bool read = read_whole(file_path, &data);
-    if (read) crypto_sign_detached(sig, nullptr, data.data(), data.size(), sk);
+    static const unsigned char nothing = 0;
+    if (data.ok) crypto_sign_detached(sig, nullptr, data.bytes ? data.bytes : &nothing, data.size, sk);
     sodium_memzero(sk, sizeof(sk));
-    if (!read) return sig_no_file;
+    if (!data.ok) return sig_no_file;
     std::ofstream out(sig_path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(sig), sizeof(sig));
     out.close();

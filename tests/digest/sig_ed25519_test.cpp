@@ -39,6 +39,7 @@ TEST(Signature, HoldsForOneFileAndOneKeyOnly)
     sky_test::write_file(dir / "empty", "");
     ASSERT_EQ(SIG_sign_file(dir / "a", seed, dir / "a.sig"), sig_ok);
     ASSERT_EQ(SIG_sign_file(dir / "empty", seed, dir / "empty.sig"), sig_ok);
+    ::mkdir((dir / "folder.sig").c_str(), 0755);
     sky_test::write_file(dir / "short.sig", sky_test::read_file(dir / "a.sig").substr(0, 63));
     sky_test::write_file(dir / "long.sig", sky_test::read_file(dir / "a.sig") + "x");
     struct row {
@@ -53,6 +54,8 @@ TEST(Signature, HoldsForOneFileAndOneKeyOnly)
         {"b", "a.sig", pub, sig_mismatch},
         {"empty", "a.sig", pub, sig_mismatch},
         {"a", "missing.sig", pub, sig_no_signature},
+        {"a", "folder.sig", pub, sig_no_signature},
+        {"folder.sig", "a.sig", pub, sig_no_file},
         {"a", "short.sig", pub, sig_malformed},
         {"a", "long.sig", pub, sig_malformed},
         {"missing", "a.sig", pub, sig_no_file},
