@@ -274,8 +274,7 @@ static void poll_downloads()
     FETCH_poll_directory();
 }
 
-// Status line for this frame.
-static scr_line status_line()
+scr_status_in SCR_status_now()
 {
     scr_status_in in;
     in.all_done = next.all_done;
@@ -284,10 +283,15 @@ static scr_line status_line()
     in.phase = stg.phase;
     down_class* d = http.slots[1];
     in.dir_percent = d ? SCR_download_percent(1, d->received, d->content_length) : 0;
-    in.is_a_sim = stg.dir_state == 3 && stg.phase == 0 ? path_is_to_a_sim() : 0;
+    // After a stopped or failed install (phase 2) the status line still
+    // tells whether the destination holds an installation.
+    in.is_a_sim = stg.dir_state == 3 && stg.phase != 1 ? path_is_to_a_sim() : 0;
     in.site_name = web.site_name;
-    return SCR_status_line(in);
+    return in;
 }
+
+// Status line for this frame.
+static scr_line status_line() { return SCR_status_line(SCR_status_now()); }
 
 // The free space of the destination's volume, kilobytes; -1 when unknown.
 static float free_kilobytes()

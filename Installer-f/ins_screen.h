@@ -43,6 +43,10 @@ struct scr_status_in {
     std::string site_name;    // the maker's site, named in the red text
 };
 scr_line SCR_status_line(const scr_status_in& in);
+// The status line's inputs as the installer stands now. The installation
+// test runs whenever the destination can be chosen (phases 0 and 2) once
+// the directory is compared.
+scr_status_in SCR_status_now();
 
 // Percent of the directory download: received x 100 / expected, truncated;
 // -1 while the length is not known; 0 with no download.

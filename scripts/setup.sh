@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  zlib1g-dev libpng-dev libminizip-dev libsquish-dev
+  zlib1g-dev libpng-dev libminizip-dev libsquish-dev libsodium-dev
   libsdl2-dev libgl1-mesa-dev libegl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0 libgbm1
   googletest libgtest-dev libgmock-dev
   clang libclang-rt-14-dev

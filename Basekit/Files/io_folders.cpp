@@ -14,7 +14,6 @@
 #include <cstring>
 
 #include "bk_alert.h"
-#include "bk_finishup.h"
 #include "bk_globals.h"
 #include "io_errcodes.h"
 #include "plat_folders.h"
@@ -279,7 +278,7 @@ int launch_app(const std::string& path, const std::string& arg)
         jer << "Could not launch " << program << ": " << strerror(e) << "\n";
         return e;
     }
-    MACIBM_finishup(1);
+    MACIBM_run_shutdown(1);
     exit(1);
 }
 

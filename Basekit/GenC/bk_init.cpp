@@ -26,6 +26,7 @@
 #include "bk_thread.h"
 #include "bk_windows.h"
 #include "io_folders.h"
+#include "keys.h"
 #include "oglp.h"
 #include "plat_events.h"
 #include "plat_folders.h"
@@ -207,8 +208,15 @@ static void open_graphics()
                      t_exit);
 }
 
+void MACIBM_install_hooks()
+{
+    MACIBM_set_alert_shutdown(MACIBM_finishup);
+    keys_set_modal_return(MACIBM_handleclick);
+}
+
 void MACIBM_init(int argc, const char* const* argv)
 {
+    MACIBM_install_hooks();
     UTL_debug_init();
     UTL_debug_set_before_note(flush_log_on_crash);
     PLAT_catch_quit_signals();
