@@ -6,20 +6,24 @@
 #include <dirent.h>
 #include <ftw.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <unordered_set>
 
 #include "bk_alert.h"
 #include "bk_globals.h"
 #include "bk_thread.h"
 #include "ins_globals.h"
+#include "ins_leftovers.h"
 #include "ins_release.h"
 #include "ins_web.h"
 #include "io_utils.h"
@@ -39,6 +43,9 @@ static const int max_skips_logged = 100;      // refused records named in the lo
 static const uint64_t panel_interval_us = 100000;
 
 static DIR_progress_draw g_progress_draw = nullptr;
+
+float dir_kb_on_disk = 0;
+size_t dir_longest_place = 0;
 
 // [SECTION] byte classes
 static inline bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
@@ -145,6 +152,8 @@ static void read_file_line(dir_reader& r)
     v.sig_want = r.scan.token();
     const std::string name = r.scan.rest_of_line();
     v.path = r.folder + name;
+    if (v.path.size() <= rel_path_limit)
+        dir_longest_place = std::max(dir_longest_place, REL_relative_path(v.path).size());
 
     if (const char* problem = REL_path_problem(v.path)) {
         // A hostile file could hold millions of such lines: the log names
@@ -231,6 +240,44 @@ static bool may_exist(folder_names& f, const std::string& local)
 // nothing to do.
 static double counted_kb(float kb) { return kb < 1.0f ? 1.0 : double(kb); }
 
+// The block size of the volume that holds the destination (or its nearest
+// existing folder), bytes.
+static double destination_block_bytes()
+{
+    std::string probe = dest_dir_path;
+    while (!probe.empty()) {
+        struct statvfs vs;
+        if (statvfs((app_path + probe).c_str(), &vs) == 0) {
+            const unsigned long b = vs.f_frsize ? vs.f_frsize : vs.f_bsize;
+            return b >= 512 ? double(b) : 4096.0;
+        }
+        const size_t slash = probe.find_last_of('/', probe.size() > 1 ? probe.size() - 2 : 0);
+        if (slash == std::string::npos) break;
+        probe = probe.substr(0, slash + 1);
+    }
+    return 4096.0;
+}
+
+// A file of the listed size as it takes the disk: whole blocks.
+static double on_disk_kb(float kb, double block)
+{
+    return std::ceil(counted_kb(kb) * 1000.0 / block) * block / 1000.0;
+}
+
+// What the main thread does for each current version before it is hashed:
+// a killed run's temporaries are no user's files, so they go before
+// anything counts the folder's contents; then whether the file is there.
+struct compare_walk {
+    std::set<std::string> cleaned;  // folders cleaned of leftovers
+    folder_names listed;            // the folder listed last
+    bool may_exist(const std::string& local)
+    {
+        const std::string folder = local.substr(0, local.rfind('/') + 1);
+        if (cleaned.insert(folder).second) LEFT_clean_folder(folder);
+        return ::may_exist(listed, local);
+    }
+};
+
 // The local copy's MD5 of every current version, one after another, with a
 // panel at the comparison's cadence.
 static void hash_in_turn(const std::string& title)
@@ -238,13 +285,14 @@ static void hash_in_turn(const std::string& title)
     const size_t n = sim_info.size();
     const size_t step = n / panels_while_comparing > 0 ? n / panels_while_comparing : 1;
     panel_gate gate;
-    folder_names listed;
+    compare_walk walk;
     for (size_t i = 0; i < n; ++i) {
         file_version_struct& v = sim_info[i].versions.back();
         const std::string local = REL_local_path(v.path);
+        const bool there = walk.may_exist(local);
         if (i % step == 0 && gate.due()) dir_progress_bar(0, float(i), float(n), 1, title, local);
         v.sig_have = sig_none;
-        if (may_exist(listed, local)) calc_file_md5(local, v.sig_have);
+        if (there) calc_file_md5(local, v.sig_have);
     }
 }
 
@@ -268,17 +316,17 @@ static void* hash_share_on_worker(void* arg)
     return nullptr;
 }
 
-// The same on the workers: the main thread finds which files exist (one
-// listing per folder), shares them out, and keeps the panel going.
+// The same on the workers: the main thread cleans and lists each folder,
+// shares the files that are there out, and keeps the panel going.
 static void hash_on_workers(const std::string& title, int workers)
 {
     const size_t n = sim_info.size();
     std::vector<size_t> present;
-    folder_names listed;
+    compare_walk walk;
     for (size_t i = 0; i < n; ++i) {
         file_version_struct& v = sim_info[i].versions.back();
         v.sig_have = sig_none;
-        if (may_exist(listed, REL_local_path(v.path))) present.push_back(i);
+        if (walk.may_exist(REL_local_path(v.path))) present.push_back(i);
     }
     std::atomic<size_t> hashed{0};
     std::vector<hash_share> shares(size_t(std::max(1, std::min(workers, 8))));
@@ -306,7 +354,8 @@ static void compare_with_destination(const std::string& title)
     const int workers = THREAD_worker_count();
     if (workers > 0 && sim_info.size() >= 64) hash_on_workers(title, workers);
     else hash_in_turn(title);
-    double to_fetch = 0, to_install = 0;
+    const double block = destination_block_bytes();
+    double to_fetch = 0, to_install = 0, on_disk = 0;
     for (size_t i = 0; i < sim_info.size(); ++i) {
         file_version_struct& v = sim_info[i].versions.back();
         v.up_to_date = v.sig_want == v.sig_have;
@@ -315,11 +364,13 @@ static void compare_with_destination(const std::string& title)
             continue;
         to_fetch += counted_kb(v.zip_kb);
         to_install += counted_kb(v.size_kb);
+        on_disk += on_disk_kb(v.size_kb, block);
         if (v.platform == plat_mac || v.platform == plat_windows || v.platform == plat_linux)
             this_install_has_exes = 1;
     }
     stg.kb_to_fetch = float(to_fetch);
     stg.kb_to_install = float(to_install);
+    dir_kb_on_disk = float(on_disk);
 }
 
 int read_directory(const std::string& path, std::string title)
@@ -327,6 +378,8 @@ int read_directory(const std::string& path, std::string title)
     deleted_files.clear();
     stg.kb_to_fetch = 0;
     stg.kb_to_install = 0;
+    dir_kb_on_disk = 0;
+    dir_longest_place = 0;
     sim_info.clear();
 
     zmap_class map(path);

@@ -46,6 +46,7 @@ struct drive_state {
     int release_x = 0, release_y = 0;
     int result = 0;
     std::string status;
+    std::string panel;          // the information panel's lines, " | " between them
 };
 static drive_state drv;
 
@@ -63,6 +64,11 @@ void INS_drive_start()
 }
 
 void INS_drive_status_line(const std::string& status) { drv.status = status; }
+
+void INS_drive_panel(const std::string& l1, const std::string& l2, const std::string& l3)
+{
+    if (!drv.steps.empty()) drv.panel = l1 + " | " + l2 + " | " + l3;
+}
 
 int INS_drive_result() { return drv.result; }
 
@@ -111,6 +117,14 @@ static bool play(const drive_step& s, float waited)
     if (s.verb == "key" && s.text == "return") {
         PLAT_inject_key(1, 40, 0, "", 0);
         PLAT_inject_key(0, 40, 0, "", 0);
+        return true;
+    }
+    if (s.verb == "log_panel") {
+        jer << "Drive: panel: " << drv.panel << "\n";
+        return true;
+    }
+    if (s.verb == "close") {
+        PLAT_inject_close();
         return true;
     }
     if (s.verb == "shot") {

@@ -17,9 +17,11 @@
 #include "ins_directory.h"
 #include "ins_drive.h"
 #include "ins_dirs.h"
+#include "ins_fetch.h"
 #include "ins_globals.h"
 #include "ins_serverlist.h"
 #include "ins_start.h"
+#include "ins_tidy.h"
 #include "ins_transfer.h"
 #include "ins_web.h"
 #include "ins_windows.h"
@@ -77,8 +79,9 @@ scr_line SCR_status_line(const scr_status_in& in)
 }
 
 scr_panel SCR_panel_choosing(int dir_state, float disk_req_kb, float free_kb, const std::string& install_name,
-                             int* space_ok)
+                             int* space_ok, float need_kb)
 {
+    if (need_kb < 0) need_kb = disk_req_kb;
     scr_panel p;
     if (dir_state == 0) {
         p.l[0].text = "I am figuring out what the latest version of Skyrova is right now...";
@@ -95,7 +98,7 @@ scr_panel SCR_panel_choosing(int dir_state, float disk_req_kb, float free_kb, co
     p.l[0].text = "You are about to install " + INS_size_text(disk_req_kb) + " of files to get " + install_name + ".";
     if (disk_req_kb > 0 && free_kb > 0) {
         p.l[1].text = "You have " + INS_size_text(free_kb) + " of drive space available for the selected directory.";
-        if (disk_req_kb < free_kb) {
+        if (need_kb < free_kb) {
             *space_ok = 1;
             p.l[2] = {"You may install at will.", scr_col_success};
         } else {
@@ -114,13 +117,13 @@ std::string SCR_time_text(int s)
 }
 
 // The time-left line; with nothing received yet there is no estimate.
-static std::string time_left_line(const scr_progress_in& in)
+static std::string time_left_line(const scr_progress_in& in, const scr_amount& amount)
 {
     float elapsed = std::max(1.0f, in.elapsed);
-    float rate = in.got_kb / elapsed;
+    float rate = amount.done_kb / elapsed;
     std::string tail = " kilobytes/second with " + int_text(in.streams) + " simultaneous download streams.";
     if (!(rate > 0)) return "Estimating the time left in the install, downloading at 0" + tail;
-    float left = std::max(0.0f, in.down_req_kb - in.got_kb);
+    float left = std::max(0.0f, amount.total_kb - amount.done_kb);
     double s = std::floor(double(left) / double(rate));
     int secs = s > 2e9 ? 2000000000 : int(s);
     return "About " + SCR_time_text(secs) + " left in the install, downloading at " + int_text(int(rate)) + tail;
@@ -144,11 +147,15 @@ scr_panel SCR_panel_installing(const scr_progress_in& in)
     default:
         p.l[0].text = "Browsing through file " + name + ", but not installing it because you don't need this file.";
     }
+    // The percentage and the amount are the bar's own fraction of one
+    // quantity, so the three always agree.
+    const scr_amount amount = SCR_progress_amount(in.got_kb, in.down_req_kb, in.kb_done_expanded, in.disk_req_kb);
     std::string pct;
     flt_to_str(in.fraction_done * 100, &pct, 3, 1, 0);
-    p.l[1].text = pct + "% done with the internet install, having installed " + INS_size_text(in.kb_done_expanded) +
-                  " of " + INS_size_text(in.disk_req_kb) + " for the internet install.";
-    if (in.fraction_done > 0.01f) p.l[2].text = time_left_line(in);
+    p.l[1].text = pct + "% done with the internet install, having installed " +
+                  INS_size_text(in.fraction_done * amount.total_kb) + " of " + INS_size_text(amount.total_kb) +
+                  " for the internet install.";
+    if (in.fraction_done > 0.01f) p.l[2].text = time_left_line(in, amount);
     return p;
 }
 
@@ -180,15 +187,24 @@ scr_panel SCR_panel_server_fail(const std::string& file_path)
 
 // [SECTION] progress
 
+scr_amount SCR_progress_amount(float got_kb, float down_req_kb, float done_expanded_kb, float disk_req_kb)
+{
+    scr_amount a;
+    if (down_req_kb > 0) {
+        a.done_kb = got_kb;
+        a.total_kb = down_req_kb;
+    } else if (disk_req_kb > 0) {
+        a.done_kb = done_expanded_kb;
+        a.total_kb = disk_req_kb;
+    }
+    return a;
+}
+
 float SCR_target_fraction(float got_kb, float down_req_kb, float done_expanded_kb, float disk_req_kb)
 {
-    float f;
-    if (down_req_kb > 0)
-        f = got_kb / down_req_kb;
-    else if (disk_req_kb > 0)
-        f = done_expanded_kb / disk_req_kb;
-    else
-        f = 1;
+    const scr_amount a = SCR_progress_amount(got_kb, down_req_kb, done_expanded_kb, disk_req_kb);
+    if (!(a.total_kb > 0)) return 1;
+    const float f = a.done_kb / a.total_kb;
     if (!(f > 0)) return 0;
     return f > 1 ? 1 : f;
 }
@@ -255,35 +271,11 @@ static void draw_background()
 // Server list (slot 0) and directory archive (slot 1).
 static void poll_downloads()
 {
-    if (stg.server_count == -1) {
-        std::string list = temp_path + "serverlist.txt";
-        if (http.net_check(0, web.host, web.serverlist_page, list) == 1) {
-            if (SRV_read_list(list))
-                jer << "Server list read: " << install_name << ", " << stg.server_count << " servers.\n";
-        }
-    }
-    if (stg.dir_state == 0 && stg.server_count > 0 && stg.server_index < stg.server_count) {
-        std::string zip = temp_path + dir_archive_name;
-        int r = http.net_check(1, server_name[stg.server_index], server_path[stg.server_index] + dir_archive_name, zip);
-        if (r == 2) {
-            jer << "Directory download from " << server_name[stg.server_index] << " failed; picking a server again.\n";
-            SRV_repick_after_dir_failure();
-        } else if (r == 1) {
-            int code = DIR_unpack_archive(zip, temp_path);
-            if (code == 0) {
-                stg.dir_state = 1;
-                jer << "Directory downloaded from " << server_name[stg.server_index] << ".\n";
-            } else {
-                MACIBM_ALERT(0, "DIR-scan: The installer cannot extract a file.", "Error: " + error_str(code),
-                             "Compressed File/" + zip, "Destination Path/" + temp_path, t_alert);
-            }
-            delete_file(zip);
-        }
-    }
+    FETCH_poll_server_list();
+    FETCH_poll_directory();
 }
 
-// Status line for this frame.
-static scr_line status_line()
+scr_status_in SCR_status_now()
 {
     scr_status_in in;
     in.all_done = next.all_done;
@@ -292,10 +284,15 @@ static scr_line status_line()
     in.phase = stg.phase;
     down_class* d = http.slots[1];
     in.dir_percent = d ? SCR_download_percent(1, d->received, d->content_length) : 0;
-    in.is_a_sim = stg.dir_state == 3 && stg.phase == 0 ? path_is_to_a_sim() : 0;
+    // After a stopped or failed install (phase 2) the status line still
+    // tells whether the destination holds an installation.
+    in.is_a_sim = stg.dir_state == 3 && stg.phase != 1 ? path_is_to_a_sim() : 0;
     in.site_name = web.site_name;
-    return SCR_status_line(in);
+    return in;
 }
+
+// Status line for this frame.
+static scr_line status_line() { return SCR_status_line(SCR_status_now()); }
 
 // The free space of the destination's volume, kilobytes; -1 when unknown.
 static float free_kilobytes()
@@ -345,8 +342,12 @@ static scr_panel installing_panel()
         int r = grab_files();
         if (r == 1 || stg.install_error) {
             stg.phase = 2;
+            // A transfer that failed before its first file leaves nothing
+            // behind, not even the folders made for it.
+            const bool installed_nothing = next.kb_done_zipped == 0 && next.kb_done_expanded == 0;
             restart_streams(0);
             jer << (stg.install_error ? "Installation stopped by an error.\n" : "Installation complete.\n");
+            if (stg.install_error && installed_nothing) TIDY_remove_made_folders();
         }
     }
     float got = next.kb_done_zipped + next.kb_in_flight;
@@ -373,12 +374,22 @@ static void install_clicked()
     jer << "INSTALL clicked: " << dest_dir_path << "\n";
     restart_streams(1);
     stg.install_error = 0;
-    make_dirs();
-    if (!handle_EULA()) return;  // no questions after DISAGREE
+    TIDY_start_noting();
+    const int made = make_dirs();
+    TIDY_stop_noting();
+    if (made != 0) {  // shown; the user may choose another destination
+        TIDY_remove_made_folders();
+        return;
+    }
+    if (!handle_EULA()) {  // no questions after DISAGREE
+        TIDY_remove_made_folders();
+        return;
+    }
     stg.phase = 1;
     if (!choose_files()) {
         stg.phase = 0;
         jer << "Installation cancelled in the question window.\n";
+        TIDY_remove_made_folders();
         return;
     }
     restart_streams(1);
@@ -426,10 +437,13 @@ void APP_update()
     poll_downloads();
     BTN_frame1(9, 285, 89, 300, 0);
     str_one_line(scr_col_path, 142 + mnw.origin_x, 86 + mnw.origin_y, dest_dir_path, charset_UI_diff_space, 0);
-    OGL_string(scr_col_text, 134, 112,
-               "Click on the 'DESTINATION' button below to choose the copy of Skyrova you wish to update, or choose "
-               "the destination you wish to install a new copy of Skyrova to!",
-               0, charset_UI_diff_space, 0);
+    if (INS_no_folder_chooser())
+        OGL_string(scr_col_warning, 134, 112, INS_no_chooser_text, 0, charset_UI_diff_space, 0);
+    else
+        OGL_string(scr_col_text, 134, 112,
+                   "Click on the 'DESTINATION' button below to choose the copy of Skyrova you wish to update, or choose "
+                   "the destination you wish to install a new copy of Skyrova to!",
+                   0, charset_UI_diff_space, 0);
     bottom_buttons();
     if (app_done) return;
     if (stg.dir_state == 1) {
@@ -465,14 +479,18 @@ void APP_update()
         scr.tot_disk_req = stg.kb_to_install;
         scr.tot_availabl = free_kilobytes();
         panel = SCR_panel_choosing(stg.dir_state, scr.tot_disk_req, scr.tot_availabl, install_name,
-                                   &scr.disk_space_avail);
+                                   &scr.disk_space_avail, dir_kb_on_disk);
     } else if (stg.phase == 1) {
         panel = installing_panel();
     } else {
         panel = SCR_panel_finished(stg.install_error);
     }
     if (stg.server_fail) panel = SCR_panel_server_fail(crnt_file_path);
+    std::string note[3];
+    if (FETCH_no_directory_note(note))
+        for (int i = 0; i < 3; ++i) panel.l[i] = {note[i], scr_col_warning};
     draw_panel(panel);
+    INS_drive_panel(panel.l[0].text, panel.l[1].text, panel.l[2].text);
     scr_bar bar = SCR_bar_layout(scr.totl_inst_rat, stg.phase == 1);
     BTN_frame1(4, bar.trough_x, 15, bar.trough_w, 0);
     if (bar.fill_w > 0) BTN_frame1(5, bar.fill_x, 15, bar.fill_w, 0);

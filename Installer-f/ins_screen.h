@@ -43,6 +43,10 @@ struct scr_status_in {
     std::string site_name;    // the maker's site, named in the red text
 };
 scr_line SCR_status_line(const scr_status_in& in);
+// The status line's inputs as the installer stands now. The installation
+// test runs whenever the destination can be chosen (phases 0 and 2) once
+// the directory is compared.
+scr_status_in SCR_status_now();
 
 // Percent of the directory download: received x 100 / expected, truncated;
 // -1 while the length is not known; 0 with no download.
@@ -54,16 +58,18 @@ struct scr_panel {
 };
 
 // Phase 0. free_kb < 0: the free space is not known. *space_ok is the
-// free-space verdict, kept when the free space is not known.
+// free-space verdict, kept when the free space is not known; it compares
+// need_kb (the files as they take the disk, in whole blocks; disk_req_kb
+// when negative) with the free space.
 scr_panel SCR_panel_choosing(int dir_state, float disk_req_kb, float free_kb, const std::string& install_name,
-                             int* space_ok);
+                             int* space_ok, float need_kb = -1);
 
 // What the installing panel depends on.
 struct scr_progress_in {
     int file_action = 3;
     std::string file_name;
     float file_fraction = 0;
-    float fraction_done = 0;     // the smoothed fraction of the installation
+    float fraction_done = 0;     // the smoothed fraction of the progress amount (what the bar shows)
     float kb_done_expanded = 0;
     float disk_req_kb = 0;
     float down_req_kb = 0;
@@ -82,10 +88,19 @@ scr_panel SCR_panel_server_fail(const std::string& file_path);
 // "N seconds", "N minutes" or "N hours" for s seconds left.
 std::string SCR_time_text(int seconds);
 
-// The fraction of the installation the bar moves to: zipped bytes received
-// (complete files and the running downloads) over the bytes to download,
-// so it moves through large files; with nothing to download, installed
-// over to install; 1 when there is nothing at all.
+// The one quantity the percentage, the bar, "installed X of Y" and the
+// time left all measure: zipped kilobytes received (complete files and the
+// running downloads) of those to download, so the progress moves through
+// large files; with nothing to download, kilobytes installed of those to
+// install.
+struct scr_amount {
+    float done_kb = 0;
+    float total_kb = 0;
+};
+scr_amount SCR_progress_amount(float got_kb, float down_req_kb, float done_expanded_kb, float disk_req_kb);
+
+// The fraction of that amount done, which the bar moves to: within 0..1,
+// and 1 when there is nothing at all to do.
 float SCR_target_fraction(float got_kb, float down_req_kb, float done_expanded_kb, float disk_req_kb);
 
 // One smoothing step toward target over a frame of period seconds; the

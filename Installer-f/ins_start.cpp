@@ -1,10 +1,15 @@
 // ins_start: start-up steps and the destination choice.
 #include "ins_start.h"
 
+#include <sys/stat.h>
+
 #include <vector>
 
+#include "UTL_convert.h"
+#include "bk_dialogs.h"
 #include "bk_globals.h"
 #include "bk_string.h"
+#include "ins_dirs.h"
 #include "ins_globals.h"
 #include "io_folders.h"
 #include "io_listing.h"
@@ -74,6 +79,10 @@ int INS_take_path_argument(int argc, const char* const* argv, const std::string&
         jer << "-path: the folder's path is longer than " << dest_path_limit << " characters, argument ignored.\n";
         return 0;
     }
+    if (!INS_destination_fits(path)) {
+        INS_destination_too_long(path);
+        return 0;
+    }
     dest_dir_path = path;
     return 1;
 }
@@ -84,11 +93,38 @@ static INS_folder_chooser chooser_seam = nullptr;
 
 void INS_set_folder_chooser(INS_folder_chooser chooser) { chooser_seam = chooser; }
 
-// The platform's folder chooser.
-static int INS_platform_choose_folder(const std::string&, const std::string&, const std::string&, std::string*)
+// The chooser opens where the destination is, or as near as exists: a
+// new installation's folder is not made yet.
+static std::string nearest_existing_folder(std::string path)
 {
-    jer << "No folder chooser on this system; the destination stays as it was.\n";
-    return 0;
+    struct stat st;
+    while (!path.empty() && !(stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+        std::string up;
+        get_path_with_path(up, path);
+        if (up == path) return "";
+        path = up;
+    }
+    return path;
+}
+
+static int no_chooser = 0;  // the platform's chooser was found missing
+
+int INS_no_folder_chooser() { return no_chooser; }
+
+// The platform's folder chooser (zenity, else kdialog).
+static int INS_platform_choose_folder(const std::string& message, const std::string& button, const std::string& start,
+                                      std::string* out)
+{
+    char path[dest_path_limit + 1] = "";
+    const int chosen = GetFilePathFromUser(choose_folder, message.c_str(), button.c_str(), 1,
+                                           nearest_existing_folder(start).c_str(), path, sizeof(path));
+    if (FilePathChooserMissing() && !no_chooser) {
+        no_chooser = 1;
+        jer << INS_no_chooser_text << "\n";
+    }
+    if (!chosen) return 0;
+    *out = path;
+    return 1;
 }
 
 int pick_dest_path()
@@ -104,9 +140,14 @@ int pick_dest_path()
         jer << "The chosen folder's path is too long, destination unchanged: " << chosen.substr(0, 200) << "...\n";
         return 0;
     }
+    const std::string old = dest_dir_path;
     dest_dir_path = chosen;
-    if (path_is_to_a_sim()) return 1;
-    dest_dir_path += "Skyrova/";
+    if (!path_is_to_a_sim()) dest_dir_path += "Skyrova/";
+    if (!INS_destination_fits(dest_dir_path)) {
+        INS_destination_too_long(dest_dir_path);
+        dest_dir_path = old;
+        return 0;
+    }
     return 1;
 }
 

@@ -4,7 +4,7 @@
 // fields, a destination given as "-path FOLDER" (made absolute and ending in
 // '/'), the folder chooser, and the test whether a folder already holds an
 // installation (then it is updated in place).
-// Owns: the folder chooser seam. Depends on: the standard folders
+// Owns: the folder chooser seam, and whether the chooser was found missing. Depends on: the standard folders
 // (io_folders), the folder listing (io_listing), the installer globals, stg,
 // the log jer. Does not: read or write the preferences file (the shell
 // does), draw, or create any folder.
@@ -44,6 +44,13 @@ typedef int (*INS_folder_chooser)(const std::string& message, const std::string&
                                   const std::string& start, std::string* out);
 // Test seam: what asks for a folder; null restores the platform's chooser.
 void INS_set_folder_chooser(INS_folder_chooser chooser);
+
+// 1 once the platform's folder chooser was found missing (neither zenity
+// nor kdialog): the screen then tells how to give the destination instead.
+int INS_no_folder_chooser();
+const char* const INS_no_chooser_text =
+    "No folder chooser (zenity or kdialog) is installed: to choose the destination, start the installer with -path "
+    "FOLDER.";
 
 // Asks the user for a destination. 1 when one was chosen: a folder that
 // holds an installation becomes the destination itself, any other gets

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <sstream>
 #include <vector>
 
@@ -38,13 +39,6 @@
 // [SECTION] globals
 next_class next;
 
-struct unpack_call;
-// Stream k's archive being unpacked by a worker, or null: at most one per
-// stream, since the stream's archive file is its own.
-static unpack_call* g_unpacking[xfer_streams] = {};
-
-static bool unpack_collect(int k, int wait_ms, bool alert, xfer_unpack* out);
-
 // [SECTION] small helpers
 static std::string folder_of(const std::string& path)
 {
@@ -60,6 +54,12 @@ static std::string leaf_of(const std::string& path)
 
 static std::string stream_archive(int k) { return temp_path + char('0' + k) + ".zip"; }
 
+uint64_t XFER_listed_limit(float size_kb)
+{
+    if (!(size_kb >= 0)) return 0;
+    return uint64_t(double(size_kb) + 1) * 1000;
+}
+
 float XFER_fraction(long long received, long long content_length)
 {
     if (content_length < 0) return -0.01f;
@@ -68,13 +68,13 @@ float XFER_fraction(long long received, long long content_length)
 }
 
 // [SECTION] reset
+static void abandon_unpack(xfer_unpacking& u);
+static void abandon_on_worker(xfer_unpacking& u);
+
 void reset_streams()
 {
     for (int k = 0; k < xfer_streams; ++k) {
-        // NOTE: a worker may be writing beside the destination: it is let
-        // finish (its file is whole and checked, or nothing changed) and
-        // only logged.
-        if (g_unpacking[k]) unpack_collect(k, -1, false, nullptr);
+        abandon_unpack(next.unpacking[k]);
         // NOTE: a download left running would be unpacked into whichever
         // entry the stream takes next; it is dropped with its archive.
         down_class*& slot = http.slots[xfer_first_slot + k];
@@ -130,145 +130,242 @@ static void remove_quietly(const std::string& path)
 }
 
 // [SECTION] unpacking
+// A full or read-only destination fails every stream and file the same
+// way: each kind of failure is shown once in a transfer.
 static void report_unpack_failure(int r, const std::string& archive, const std::string& destination)
 {
     stg.install_error = 1;
+    if (!next.alerted.insert(r).second) {
+        jer << "The installer cannot extract " << destination << " either: " << error_str(r) << "\n";
+        return;
+    }
     MACIBM_ALERT(0, "The installer cannot extract a file.", "Error: " + error_str(r),
                  "Compressed File: " + archive, "Destination: " + destination, t_alert);
 }
 
-// One archive to unpack, check and put in place, and what came of it. The
-// work reads only these copies, so a worker can do it while the main thread
-// goes on; the report (alert, log lines) is the main thread's.
-struct unpack_call {
-    std::string archive;      // the downloaded archive
-    std::string destination;  // the file it must replace
-    std::string sig_want;     // the MD5 the directory lists
-    std::string root;         // the destination folder: nothing is written outside it
-    int r = 0;                // unpacking, checking and renaming: 0 or the code that failed
-    bool bad = false;         // r failed because of the archive
-    int c = 0;                // making a program executable
-    int d = 0;                // deleting the archive
-    std::ostringstream log;   // lines written on a worker, for jer
-    THREAD_call* call = nullptr;  // the worker's call, while it runs
-};
-
-// Unpacks the archive's file under a temporary name beside destination,
-// checks it and renames it over destination. 0, or the code that failed
-// with *bad set when the archive was at fault. NOTE: each stream has its own
-// archive, so the temporary names of two streams never meet.
-static int unpack_checked(const unpack_call& u, bool* bad)
+// The file and its AppleDouble record under their temporary names.
+static void remove_parts(const std::string& folder, const std::string& temp)
 {
-    const std::string folder = folder_of(u.destination);
-    const std::string leaf = leaf_of(u.destination);
-    *bad = true;
-    if (!archive_holds_only(u.archive, leaf)) {
-        jer_here() << "Refused archive " << u.archive << ": it does not hold just the file " << leaf << ".\n";
-        return err_zip_read;
-    }
-    std::string temp = ".skyrova-" + leaf_of(u.archive) + ".part";
-    const std::string temp_full = folder + temp;
-    int r = zip_to_file(u.archive, folder, &temp, 1, u.root);
-    temp = ".skyrova-" + leaf_of(u.archive) + ".part";
+    remove_quietly(folder + temp);
+    remove_quietly(folder + "._" + temp);
+}
+
+// Puts the checked file in place, then its record, if the archive had one.
+static int commit_parts(const std::string& folder, const std::string& temp, const std::string& leaf)
+{
+    int r = rename_file(folder, temp, leaf);
     if (r != 0) {
-        remove_quietly(temp_full);
-        *bad = archive_fault(r);
+        remove_parts(folder, temp);
         return r;
     }
-    std::string sig = sig_none;
-    if (calc_file_md5(temp_full, sig) != 0 || sig != u.sig_want) {
-        jer_here() << "Refused archive " << u.archive << ": its file has MD5 " << sig << ", the directory lists "
-                   << u.sig_want << ".\n";
-        remove_quietly(temp_full);
-        return err_zip_read;
-    }
-    *bad = false;
-    r = rename_file(folder, temp, leaf);
-    if (r != 0) remove_quietly(temp_full);
+    struct stat st;
+    if (lstat((app_path + folder + "._" + temp).c_str(), &st) == 0) r = rename_file(folder, "._" + temp, "._" + leaf);
     return r;
 }
 
-// The disk work of one archive: the file in place (or nothing changed),
-// programs in bundles executable, the archive deleted.
-static void unpack_work(unpack_call& u)
+// Starts unpacking the archive's file (and record) under temporary names
+// beside its destination, nothing outside root (the destination folder).
+// False, with the code in *r, when it cannot start.
+static bool begin_unpack(xfer_unpacking& u, const std::string& root, int* r)
 {
-    u.r = unpack_checked(u, &u.bad);
-    u.c = 0;
-    if (u.r == 0 && u.destination.find("Contents/MacOS/") != std::string::npos)
-        u.c = make_file_executable(u.destination.c_str());
-    u.d = delete_file(u.archive);
-}
-
-// Main thread: the lines and the alert of one unpacked archive, in the order
-// the work happened. Without alert (an abandoned transfer) only the log.
-static xfer_unpack unpack_report(const unpack_call& u, bool alert)
-{
-    jer << u.log.str();
-    if (alert && u.r != 0 && !u.bad) report_unpack_failure(u.r, u.archive, u.destination);
-    if (stg.log_actions) {
-        jer << "EXPANDING file " << u.destination << ", with result=" << u.r << ".\n";
-        jer << "CHMODING  file " << u.destination << ", with result=" << u.c << ".\n";
-        jer << "DELETING  file " << u.archive << ", with result=" << u.d << ".\n";
+    const std::string folder = folder_of(u.destination);
+    const std::string leaf = leaf_of(u.destination);
+    if (!archive_holds_only(u.archive, leaf)) {
+        jer_here() << "Refused archive " << u.archive << ": it does not hold just the file " << leaf << ".\n";
+        *r = err_zip_read;
+        return false;
     }
-    if (u.r == 0) return xfer_unpacked;
-    return u.bad ? xfer_bad_archive : xfer_unpack_failed;
+    // Stream k's archive "k.zip" is unpacked as ".skyrova-k.zip.part".
+    u.temp = ".skyrova-" + leaf_of(u.archive) + ".part";
+    u.written = u.temp;
+    u.job = zip_job_start(u.archive, folder, &u.written, 1, root, u.max_bytes, r);
+    return u.job != nullptr;
 }
 
-xfer_unpack extract_and_delete_file(std::string archive, std::string destination, const std::string& sig_want)
+// Once the archive is unpacked (r its result): checks the file's MD5 and
+// renames it over the destination. 0, or the code that failed with *bad
+// set when the archive was at fault.
+static int check_and_commit(const xfer_unpacking& u, int r, bool* bad)
 {
-    unpack_call u;
-    u.archive = std::move(archive);
-    u.destination = std::move(destination);
+    const std::string folder = folder_of(u.destination);
+    *bad = true;
+    if (r != 0) {
+        remove_parts(folder, u.temp);
+        *bad = archive_fault(r);
+        if (r == err_zip_read)
+            jer_here() << "Refused archive " << u.archive << ": it is damaged or larger than listed.\n";
+        return r;
+    }
+    std::string sig = sig_none;
+    if (calc_file_md5(folder + u.temp, sig) != 0 || sig != u.sig_want) {
+        jer_here() << "Refused archive " << u.archive << ": its file has MD5 " << sig << ", the directory lists "
+                   << u.sig_want << ".\n";
+        remove_parts(folder, u.temp);
+        return err_zip_read;
+    }
+    *bad = false;
+    return commit_parts(folder, u.temp, leaf_of(u.destination));
+}
+
+// What the disk work of one unpacking came to.
+struct unpack_outcome {
+    int  r = 0;      // unpacking, checking and putting in place: 0 or the code that failed
+    bool bad = true; // r failed because of the archive
+    int  c = 0;      // making a program executable
+    int  d = 0;      // deleting the archive
+};
+
+// The disk work once the job has finished with r (or could not start):
+// check, put in place, make programs executable, delete the archive. It
+// reads only u, so a worker may do it.
+static unpack_outcome finish_work(xfer_unpacking& u, int r)
+{
+    unpack_outcome o;
+    zip_job_end(u.job);
+    u.job = nullptr;
+    // NOTE: with no temporary name the archive was refused before anything
+    // was written; there is nothing beside the destination to remove.
+    o.r = u.temp.empty() ? r : check_and_commit(u, r, &o.bad);
+    if (o.r == 0 && u.destination.find("Contents/MacOS/") != std::string::npos)
+        o.c = make_file_executable(u.destination.c_str());
+    o.d = delete_file(u.archive);
+    return o;
+}
+
+// Main thread: the alert and the log lines of one unpacking, in the order
+// the work happened. An abandoned transfer (alert false) only logs.
+static xfer_unpack finish_report(const xfer_unpacking& u, const unpack_outcome& o, bool alert)
+{
+    if (alert && o.r != 0 && !o.bad) report_unpack_failure(o.r, u.archive, u.destination);
+    if (stg.log_actions) {
+        jer << "EXPANDING file " << u.destination << ", with result=" << o.r << ".\n";
+        jer << "CHMODING  file " << u.destination << ", with result=" << o.c << ".\n";
+        jer << "DELETING  file " << u.archive << ", with result=" << o.d << ".\n";
+    }
+    if (o.r == 0) return xfer_unpacked;
+    return o.bad ? xfer_bad_archive : xfer_unpack_failed;
+}
+
+// Ends an unpacking whose job has finished with r (or could not start).
+static xfer_unpack finish_unpack(xfer_unpacking& u, int r)
+{
+    const unpack_outcome o = finish_work(u, r);
+    const xfer_unpack result = finish_report(u, o, true);
+    u = xfer_unpacking();
+    return result;
+}
+
+// Drops an unpacking half-way (a reset): nothing of it stays beside the
+// destination, and the old file is as it was.
+static void abandon_unpack(xfer_unpacking& u)
+{
+    if (u.worker) {
+        abandon_on_worker(u);
+        return;
+    }
+    if (!u.job) return;
+    zip_job_end(u.job);
+    remove_parts(folder_of(u.destination), u.temp);
+    u = xfer_unpacking();
+}
+
+static xfer_unpacking unpacking_of(const std::string& archive, const std::string& destination,
+                                   const std::string& sig_want, uint64_t max_bytes)
+{
+    xfer_unpacking u;
+    u.archive = archive;
+    u.destination = destination;
     u.sig_want = sig_want;
-    u.root = dest_dir_path;
-    unpack_work(u);
-    return unpack_report(u, true);
-}
-
-// [SECTION] unpacking on the workers
-static void* unpack_on_worker(void* arg)
-{
-    unpack_call* u = static_cast<unpack_call*>(arg);
-    jer_capture(&u->log);
-    unpack_work(*u);
-    jer_capture(nullptr);
+    u.max_bytes = max_bytes;
     return u;
 }
 
-// Hands stream k's downloaded archive to the workers; false when there are
-// none (the caller unpacks it itself).
-static bool unpack_start(int k, const std::string& archive, const std::string& destination,
-                         const std::string& sig_want)
+xfer_unpack extract_and_delete_file(std::string archive, std::string destination, const std::string& sig_want,
+                                    uint64_t max_bytes)
+{
+    xfer_unpacking u = unpacking_of(archive, destination, sig_want, max_bytes);
+    int r = 0;
+    if (begin_unpack(u, dest_dir_path, &r)) {
+        for (bool done = false; !done && r == 0;) r = zip_job_step(u.job, UINT64_MAX, &done);
+    }
+    return finish_unpack(u, r);
+}
+
+// [SECTION] unpacking on the workers
+// One archive unpacked, checked and put in place by a worker while the main
+// thread goes on: the call works on its own copies, writes its log lines
+// into its own buffer, and stops between slices when a reset abandons it.
+// At most one per stream, since the stream's archive file is its own (and
+// so is the temporary name it unpacks to).
+struct xfer_worker_unpack {
+    xfer_unpacking    u;                // the stream's unpacking, copied
+    std::string       root;             // the destination folder: nothing is written outside it
+    std::atomic<bool> abandon{false};   // a reset asks the call to stop
+    bool              abandoned = false;// it stopped half-way: nothing was put in place
+    unpack_outcome    outcome;          // what it did otherwise
+    std::ostringstream log;             // its log lines, for jer
+    THREAD_call*      call = nullptr;
+};
+
+static void* unpack_on_worker(void* arg)
+{
+    xfer_worker_unpack* w = static_cast<xfer_worker_unpack*>(arg);
+    jer_capture(&w->log);
+    int r = 0;
+    if (begin_unpack(w->u, w->root, &r)) {
+        for (bool done = false; !done && r == 0;) {
+            if (w->abandon.load()) {
+                abandon_unpack(w->u);
+                w->abandoned = true;
+                break;
+            }
+            r = zip_job_step(w->u.job, xfer_unpack_slice, &done);
+        }
+    }
+    if (!w->abandoned) w->outcome = finish_work(w->u, r);
+    jer_capture(nullptr);
+    return w;
+}
+
+// Hands stream k's unpacking to the workers; false when there are none.
+static bool start_on_worker(xfer_unpacking& u)
 {
     if (THREAD_worker_count() == 0) return false;
-    unpack_call* u = new unpack_call;
-    u->archive = archive;
-    u->destination = destination;
-    u->sig_want = sig_want;
-    u->root = dest_dir_path;
-    g_unpacking[k] = u;
-    u->call = THREAD_run_async(unpack_on_worker, u);
+    xfer_worker_unpack* w = new xfer_worker_unpack;
+    w->u = u;
+    w->root = dest_dir_path;
+    u.worker = w;
+    w->call = THREAD_run_async(unpack_on_worker, w);
     return true;
 }
 
-// Stream k's call once it has run (waiting up to wait_ms, -1 for ever):
-// reported and freed, *out its outcome. False while it still runs.
-static bool unpack_collect(int k, int wait_ms, bool alert, xfer_unpack* out)
+// The worker's call once it has run (waiting up to wait_ms, -1 for ever):
+// its lines logged, and reported with alert as the stream's outcome.
+static bool collect_from_worker(xfer_unpacking& u, int wait_ms, bool alert, xfer_unpack* out)
 {
-    unpack_call* u = g_unpacking[k];
-    if (!THREAD_is_done(u->call, wait_ms)) return false;
-    THREAD_cleanup(u->call);
-    const xfer_unpack result = unpack_report(*u, alert);
-    if (out) *out = result;
-    delete u;
-    g_unpacking[k] = nullptr;
+    xfer_worker_unpack* w = u.worker;
+    if (!THREAD_is_done(w->call, wait_ms)) return false;
+    THREAD_cleanup(w->call);
+    jer << w->log.str();
+    if (!w->abandoned) *out = finish_report(w->u, w->outcome, alert);
+    delete w;
+    u = xfer_unpacking();
     return true;
+}
+
+// A reset: the call stops at its next slice (or has finished: its file is
+// whole and checked); nothing it leaves is half-written under a real name.
+static void abandon_on_worker(xfer_unpacking& u)
+{
+    u.worker->abandon = true;
+    xfer_unpack ignored = xfer_unpacked;
+    collect_from_worker(u, -1, false, &ignored);
 }
 
 int XFER_unpacking()
 {
     int n = 0;
-    for (unpack_call* u : g_unpacking) n += u ? 1 : 0;
+    for (const xfer_unpacking& u : next.unpacking) n += u.worker ? 1 : 0;
     return n;
 }
 
@@ -293,30 +390,61 @@ static void nuke_entry(const std::string& destination)
     }
 }
 
-// A failed download or a wrong archive: show it, choose a server again
-// and let the same stream retry its own entry after its pause.
+// A failed download or a wrong archive: show it, remember the server that
+// failed, choose another and let the same stream retry its own entry
+// after its pause.
 static void download_failed(int k)
 {
     stg.server_fail = 1;
-    SRV_choose();
+    SRV_server_failed(next.server[k]);
+    SRV_choose_after_failure(srv_weighted);
     float& wait = next.retry_wait[k];
-    wait = wait <= 0 ? xfer_retry_first_s : std::min(xfer_retry_max_s, wait * 2);
+    wait = SRV_next_pause(wait);
     next.retry_at[k] = ztim.elapsed + wait;
 }
 
-// Downloads the archive; once it is whole, hands it to a worker. step_running
-// until the outcome of unpacking is in *u.
-static entry_step download_and_unpack(int k, file_version_struct& v, const std::string& source,
-                                      const std::string& destination, xfer_unpack* u)
+// What an unpacked (or refused) archive comes to for the stream.
+static entry_step unpack_result(int k, file_version_struct& v, xfer_unpack u)
 {
-    if (g_unpacking[k]) {
-        if (unpack_collect(k, 0, true, u)) return step_finished;
-        next.kb_in_flight += v.zip_kb;  // received whole
+    if (u == xfer_bad_archive) {
+        download_failed(k);
         return step_running;
     }
+    SRV_server_worked(next.server[k]);
+    stg.server_fail = 0;
+    next.retry_wait[k] = 0;
+    if (u == xfer_unpacked) {
+        v.up_to_date = 1;
+        next.kb_done_zipped += v.zip_kb;
+        next.kb_done_expanded += v.size_kb;
+    }
+    return step_finished;
+}
+
+// One slice of the stream's unpacking; the frame goes on between slices.
+static entry_step continue_unpack(int k, file_version_struct& v)
+{
+    xfer_unpacking& u = next.unpacking[k];
+    bool done = false;
+    const int r = zip_job_step(u.job, xfer_unpack_slice, &done);
+    if (!done) return step_running;
+    return unpack_result(k, v, finish_unpack(u, r));
+}
+
+static entry_step fetch_entry(int k, file_version_struct& v, const std::string& source,
+                              const std::string& destination)
+{
+    stg.file_action = 1;
+    if (next.unpacking[k].worker) {
+        xfer_unpack u = xfer_unpacked;
+        if (!collect_from_worker(next.unpacking[k], 0, true, &u)) return step_running;
+        return unpack_result(k, v, u);
+    }
+    if (next.unpacking[k].job) return continue_unpack(k, v);
     if (next.retry_wait[k] > 0 && ztim.elapsed < next.retry_at[k]) return step_running;
     const int slot = xfer_first_slot + k;
     const std::string archive = stream_archive(k);
+    if (!http.slots[slot]) next.server[k] = stg.server_index;
     const int r = http.net_check(slot, server_name[stg.server_index], source, archive);
     if (r == 0) {
         const down_class* d = http.slots[slot];
@@ -328,32 +456,12 @@ static entry_step download_and_unpack(int k, file_version_struct& v, const std::
         download_failed(k);
         return step_running;
     }
-    if (unpack_start(k, archive, destination, v.sig_want)) {
-        next.kb_in_flight += v.zip_kb;
-        return step_running;
-    }
-    *u = extract_and_delete_file(archive, destination, v.sig_want);
-    return step_finished;
-}
-
-static entry_step fetch_entry(int k, file_version_struct& v, const std::string& source,
-                              const std::string& destination)
-{
-    stg.file_action = 1;
-    xfer_unpack u = xfer_unpacked;
-    if (download_and_unpack(k, v, source, destination, &u) == step_running) return step_running;
-    if (u == xfer_bad_archive) {
-        download_failed(k);
-        return step_running;
-    }
-    stg.server_fail = 0;
-    next.retry_wait[k] = 0;
-    if (u == xfer_unpacked) {
-        v.up_to_date = 1;
-        next.kb_done_zipped += v.zip_kb;
-        next.kb_done_expanded += v.size_kb;
-    }
-    return step_finished;
+    xfer_unpacking& u = next.unpacking[k];
+    u = unpacking_of(archive, destination, v.sig_want, XFER_listed_limit(v.size_kb));
+    if (start_on_worker(u)) return step_running;
+    int code = 0;
+    if (begin_unpack(u, dest_dir_path, &code)) return continue_unpack(k, v);
+    return unpack_result(k, v, finish_unpack(u, code));
 }
 
 // One step of stream k on its entry.

@@ -226,6 +226,12 @@ def _folder_icon(im, w, h):
     D.rrect(im, 0.5, 3.5, 11.5, 11, 1.2, D.rgba("#F5B83D"))
 
 
+def _folder_button(im, w, h):
+    D.rrect(im, 1, 1, w - 1, h - 1, 5, D.rgba("#F1F5F9"), outline=D.rgba(P.CARD_BORDER))
+    D.rrect(im, 6, 7, 12, 10.5, 1, D.rgba("#D99A1E"))
+    D.rrect(im, 6, 8.5, 20, 18, 1.5, D.rgba("#F5B83D"))
+
+
 SPRITES = [
     # name, s, t, w, h, draw
     ("check box", 139, 178, 18, 18, _check_box),
@@ -254,6 +260,7 @@ SPRITES = [
     ("icon movie", 118, 82, 12, 12, _file_icon("#8B5CF6")),
     ("icon flight model", 132, 82, 12, 12, _file_icon("#10B981")),
     ("icon object", 146, 82, 12, 12, _file_icon("#64748B")),
+    ("folder button", 208, 133, 26, 26, _folder_button),
 ]
 
 

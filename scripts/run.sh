@@ -7,15 +7,28 @@
 # plays the same demo under a virtual display (Xvfb when present, else the
 # offscreen driver), driving it as a user would: INSTALL, AGREE, EXIT; then
 # prints the outcome.
+# What the set-up, the build and the release builder print goes to files
+# under build/run/; only the outcome is printed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
-bash scripts/setup.sh
-bash scripts/build.sh build
 run="$root/build/run"
 rm -rf -- "$run"
 mkdir -p -- "$run/web/m1" "$run/web/m2" "$run/app" "$run/home"
-bash scripts/make_demo_release.sh "$run/demo" > "$run/demo.log"
+
+# Runs a step with its output in a file; on failure shows the file's end.
+step() {
+    local what="$1" log="$2"; shift 2
+    if ! "$@" > "$log" 2>&1; then
+        echo "$what failed; its output is in $log:" >&2
+        tail -n 20 "$log" >&2
+        exit 1
+    fi
+}
+step "Setting up" "$run/setup.txt" bash scripts/setup.sh
+step "Building" "$run/build.txt" bash scripts/build.sh build
+step "Making the demo releases" "$run/demo.log" bash scripts/make_demo_release.sh "$run/demo"
+echo "Built; the demo releases are made (output in $run/)."
 name="Skyrova 9.00 Beta-15"
 cp -r -- "$run/demo/release-1/$name" "$run/web/m1/"
 cp -r -- "$run/demo/release-1/$name" "$run/web/m2/"

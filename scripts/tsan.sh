@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
-# ThreadSanitizer pass over the thread layer, its locks and queues, and the
-# transfer engine unpacking on the worker threads.
+# ThreadSanitizer pass over the thread layer, its locks and queues, the
+# texture manager's deferred loading (file reads on a worker thread), the
+# movie recorder with its compressor thread (on the offscreen GL driver),
+# and the transfer and comparison with their unpacking and hashing on the
+# worker threads.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash scripts/setup.sh
 cmake -S "$root" -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKY_TSAN=ON -DSKY_BENCH=OFF >/dev/null
-cmake --build build-tsan --parallel "$(nproc)" --target tests_Thread tests_UTL tests_Installer-f
+cmake --build build-tsan --parallel "$(nproc)" --target tests_Thread tests_UTL tests_OOPS_cpp tests_Installer-f \
+  http_test_server
 cd build-tsan
 TSAN_OPTIONS=halt_on_error=1 tests/tests_Thread
 TSAN_OPTIONS=halt_on_error=1 tests/tests_UTL
-SDL_VIDEODRIVER=offscreen TSAN_OPTIONS=halt_on_error=1 tests/tests_Installer-f --gtest_filter='TransferWorkers.*:DirectoryCompare.HashingOnWorkers*'
+# The software renderer runs without its own threads (LP_NUM_THREADS=0):
+# they are not built for the sanitizer, and the threads under test are ours.
+LP_NUM_THREADS=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TSAN_OPTIONS=halt_on_error=1 \
+  tests/tests_OOPS_cpp --gtest_filter='TmanAsync.*:*QtimRecord*'
+LP_NUM_THREADS=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TSAN_OPTIONS=halt_on_error=1 \
+  tests/tests_Installer-f --gtest_filter='TransferWorkers.*:DirectoryCompare.HashingOnWorkers*'

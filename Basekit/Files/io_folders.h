@@ -4,9 +4,11 @@
 // system libraries loaded by name, starting another program in place of
 // this one, and the large-address flag of Windows programs.
 // Owns: the temporary folder of this run (made on first use, removed by
-// remove_OS_temp_folder at shutdown).
-// Depends on: plat_folders, plat_launch, the log jer, the alert channel,
-// the shutdown sequence.
+// remove_OS_temp_folder at shutdown; named "skyrova-" + process id + "-"
+// + six random characters, so that the first use of a later run removes
+// the folders of this user's runs that ended without removing theirs).
+// Depends on: plat_folders, plat_launch, the log jer, the alert channel
+// (and through it the shutdown sequence).
 // Does not: look paths up without regard to case, or prefix app_path except
 // where stated.
 // Threads: main thread.
@@ -30,6 +32,16 @@ enum {
 // exists afterwards. Unknown codes, and folders that cannot be found or
 // made, leave result as the caller passed it.
 void get_OS_abs_path(int code, std::string& result);
+
+// The working folder, where the log "Log.txt", "Resources/" and the
+// memory and crash reports go: the program's own folder when this user
+// may write there; else (a system-wide install) the user's state folder
+// "$XDG_STATE_HOME/Skyrova Installer/" (default "~/.local/state/Skyrova
+// Installer/"), made with mode 0700. result ends in '/'. Answers 0 for the
+// program's folder, 1 for the state folder, -1 when the state folder could
+// not be made either (result is then the program's folder, or unchanged
+// when even that is unknown).
+int get_working_folder(std::string& result);
 
 // The default destination, $HOME/Skyrova/ (not made here); result is
 // unchanged when there is no home folder.

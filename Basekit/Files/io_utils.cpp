@@ -99,6 +99,10 @@ int rename_file(const std::string& base, const std::string& old_name, const std:
     return 0;
 }
 
+static std::vector<std::string>* g_made_folders = nullptr;  // where made folders are noted; null: nowhere
+
+void io_note_made_folders(std::vector<std::string>* list) { g_made_folders = list; }
+
 int make_folder(const std::string& path)
 {
     std::string folder = path;
@@ -107,6 +111,7 @@ int make_folder(const std::string& path)
         IO_SET_ERR_LOC();
         return errno;
     }
+    if (g_made_folders) g_made_folders->push_back(path);
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Source location of the statement whose failure was last returned by
 // delete_file, rename_file, make_folder or a zip routine; never cleared.
@@ -46,6 +47,10 @@ int rename_file(const std::string& base, const std::string& old_name, const std:
 // its parent must exist. No prefix. 0 or the errno value (EEXIST when the
 // name exists).
 int make_folder(const std::string& path);
+// While a list is set, every folder make_folder makes is appended to it
+// as it was given (so an operation that made folders can take them back);
+// null stops the noting.
+void io_note_made_folders(std::vector<std::string>* list);
 // Sets mode 0755 on app_path + path. 0 or the errno value.
 int make_file_executable(const char* path);
 

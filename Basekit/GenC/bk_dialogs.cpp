@@ -34,6 +34,10 @@ static std::string start_folder(const char* location)
 }
 
 // [SECTION] chooser
+static int g_chooser_missing = 0;  // the last chooser call found no chooser program
+
+int FilePathChooserMissing() { return g_chooser_missing; }
+
 int GetFilePathFromUser(int mode, const char* message, const char* action_label, int pref_key,
                         const char* start_location, char* io_path, size_t io_path_size)
 {
@@ -53,7 +57,9 @@ int GetFilePathFromUser(int mode, const char* message, const char* action_label,
     request.max_length = io_path_size - 1;
 
     std::string chosen;
-    switch (PLAT_choose_path(request, chosen)) {
+    const plat_choice choice = PLAT_choose_path(request, chosen);
+    g_chooser_missing = choice == plat_no_chooser;
+    switch (choice) {
     case plat_chosen:
         std::memcpy(io_path, chosen.c_str(), chosen.size() + 1);
         return 1;

@@ -28,6 +28,11 @@ enum {
 int GetFilePathFromUser(int mode, const char* message, const char* action_label, int pref_key,
                         const char* start_location, char* io_path, size_t io_path_size);
 
+// 1 when the last GetFilePathFromUser found no chooser program at all
+// (neither zenity nor kdialog could be started), else 0: callers tell the
+// user another way to give the path.
+int FilePathChooserMissing();
+
 // A stop alert with the text; 0 once dismissed, -1 when none could be shown.
 int DoUserAlert(const char* text);
 

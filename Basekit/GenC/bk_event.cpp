@@ -17,6 +17,7 @@
 #include "oglp.h"
 #include "plat_events.h"
 #include "plat_window.h"
+#include "qtim.h"
 #include "tman.h"
 #include "ztim.h"
 
@@ -75,7 +76,12 @@ void APL_handlewin(plat_event e)
         break;
     case plat_ev_update: MACIBM_startwind(mnw.current_window); break;
     case plat_ev_high_level:
-        if (e.message == plat_msg_quit) app_done = 1;
+        // The window manager's close, SIGTERM or SIGINT: the run ends after
+        // this frame and shuts down as after EXIT.
+        if (e.message == plat_msg_quit) {
+            if (!app_done) jer << "Quit requested: the window was closed or the program was told to stop.\n";
+            app_done = 1;
+        }
         break;
     default: break;  // activation needs nothing: there is no menu bar to hide
     }
@@ -248,21 +254,25 @@ void MACIBM_event_proc()
     menu_bar_hover();
     ztim_class::profile_chart("menu", 0);
     BTN_begin_focus_ring();
-    const bool unseen = mnw.main_window && !PLAT_window_shown(mnw.main_window);
+    // A movie being recorded keeps every frame drawn.
+    const bool unseen = mnw.main_window && !PLAT_window_shown(mnw.main_window) && qtim.state == qtim_idle;
     discard_unseen_drawing(unseen);
     if (!mnw.dialog && g_app_update) g_app_update();
     mouse_help_per_wind(mnw.current_window);
     standard_gui();
-    // No movie recorder runs in this program: the frame is swapped here,
-    // unless nothing can be seen of it.
+    // While a movie is being recorded the recorder swaps the frame itself;
+    // a frame nothing can be seen of is not swapped.
     if (unseen) glFlush();
-    else OGL_sbuff();
+    else if (!qtim.mov_per_frame()) OGL_sbuff();
     discard_unseen_drawing(false);
     g_pace.last_swap_us = ztim_class::microsecs();
     ztim_class::profile_chart("sbuff", 0);
     ++ztim.frame_count;
     ztim_class::profile_chart("oglwork", 0);
     ztim_class::profile_chart("finish", 1);
+    // The log is on disk after every frame: a user can watch it, and a
+    // kill or a crash loses at most the frame it happened in.
+    jer.flush();
 }
 
 // [SECTION] tooltip and cursor
@@ -286,7 +296,8 @@ static void draw_cursor_sprite(int kind)
 {
     static const int cols[12] = {0, 1, 0, 1, 2, 3, 2, 3, 4, 4, -1, -1};
     static const int rows[12] = {1, 1, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0};
-    const int k = std::min(kind, 13) - 3;
+    // Kinds past the table draw the sprite of kind 13.
+    const int k = (kind > 14 ? 13 : kind) - 3;
     int c = cols[k];
     if ((kind == 11 || kind == 12) && mnw.mouse_held) c = 5;
     const float s0 = (200 + 32.0f * c) / 512, t0 = (293 + 32.0f * rows[k]) / 512, d = 30.0f / 512;

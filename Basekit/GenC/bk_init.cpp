@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -24,9 +26,12 @@
 #include "bk_thread.h"
 #include "bk_windows.h"
 #include "io_folders.h"
+#include "keys.h"
 #include "oglp.h"
+#include "plat_events.h"
 #include "plat_folders.h"
 #include "plat_time.h"
+#include "plat_window.h"
 #include "tman.h"
 
 // [SECTION] state
@@ -118,12 +123,52 @@ std::string MACIBM_log_header()
 }
 
 // [SECTION] start-up steps
-static void open_log()
+// The working folder becomes the current directory (relative data paths,
+// the memory and crash reports resolve there) and holds the log. When the
+// program's own folder cannot be written (a system-wide install), the log
+// goes to the user's state folder: the first log line and standard error
+// say where, so the user can find it.
+static void open_working_folder_and_log()
 {
-    std::string folder;
-    get_OS_abs_path(os_dir_this_app, folder);
+    std::string own, folder;
+    PLAT_executable_folder(own);
+    const int moved = get_working_folder(folder);
+    if (!folder.empty() && chdir(folder.c_str()) != 0) {
+        // The working directory stays as it was.
+    }
     jer.open(folder + "Log.txt", std::ios::out | std::ios::trunc);
     jer.setf(std::ios::fixed, std::ios::floatfield);
+    if (moved == 1) {
+        const std::string line = "The program's folder " + own + " is not writable: the log is " + folder + "Log.txt";
+        jer << line << "\n";
+        std::fprintf(stderr, "Skyrova: %s\n", line.c_str());
+    } else if (moved < 0) {
+        std::fprintf(stderr, "Skyrova: neither the program's folder %s nor the user's state folder is writable: no "
+                     "log is kept.\n", own.c_str());
+    }
+}
+
+// Crash: the log's pending lines go out before the crash note. Only the
+// main thread writes the log, so only a crash there has lines to flush.
+static void flush_log_on_crash()
+{
+    if (THREAD_is_main_thread()) jer.rdbuf()->pubsync();
+}
+
+// Without a display there is nothing to show the program on: say so once
+// and end, before any window is made. A named SDL driver (offscreen for
+// tests and the headless demo) counts as a display.
+static void require_display()
+{
+    if (PLAT_display_named()) return;
+    const char* const line =
+        "no display: DISPLAY and WAYLAND_DISPLAY are not set. Run the installer in a desktop session, or set "
+        "DISPLAY to an X server (for example one started with Xvfb); SDL_VIDEODRIVER=offscreen runs it with no "
+        "window at all.";
+    std::fprintf(stderr, "%s\n", line);
+    jer << line << "\n";
+    jer.close();
+    std::exit(1);
 }
 
 static void restore_display()
@@ -163,21 +208,27 @@ static void open_graphics()
                      t_exit);
 }
 
+void MACIBM_install_hooks()
+{
+    MACIBM_set_alert_shutdown(MACIBM_finishup);
+    keys_set_modal_return(MACIBM_handleclick);
+}
+
 void MACIBM_init(int argc, const char* const* argv)
 {
+    MACIBM_install_hooks();
     UTL_debug_init();
+    UTL_debug_set_before_note(flush_log_on_crash);
+    PLAT_catch_quit_signals();
     MACIBM_set_app_path(&app_path);
-    std::string folder;
-    if (PLAT_executable_folder(folder) == 0 && chdir(folder.c_str()) != 0) {
-        // The working directory stays as it was.
-    }
-    open_log();
+    open_working_folder_and_log();
     scratch_array = scratch_array_storage + ((16 - (reinterpret_cast<uintptr_t>(scratch_array_storage) & 15)) & 15);
     MACIBM_fill_tables();
     seed_for_the_run();
     jer << MACIBM_log_header();
     jer.flush();
     cmdline.init_unix(argc, argv);
+    require_display();
     THREAD_init();
     open_graphics();
     OGL_pix_specs(0);

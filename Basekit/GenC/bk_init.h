@@ -1,8 +1,10 @@
 // bk_init: application start-up. MACIBM_init brings the process to the
-// point where main can set up the installer: crash hooks, the working
-// directory (the folder that holds the program), the log "Log.txt" with
-// its header, the random and sine tables, the command line, the thread
-// layer, the display, the main window and GL context, the GL
+// point where main can set up the installer: crash hooks, SIGTERM and
+// SIGINT as quit requests, the working directory (the folder that holds
+// the program, or the user's state folder when that one is read-only), the
+// log "Log.txt" with its header, the random and sine tables, the command
+// line, the end of the run when there is no display, the thread layer,
+// the display, the main window and GL context, the GL
 // capabilities, one worker per processor with a shared context, the
 // application's artwork, the empty menu table, and from then on alerts as
 // GL windows.
@@ -15,6 +17,12 @@
 
 // Start-up; a failure that stops it is a fatal alert (exit status 1).
 void MACIBM_init(int argc, const char* const* argv);
+
+// The hooks through which the lower layers reach the shell without
+// depending on it: the alert channel's shutdown (MACIBM_finishup) and
+// Return in a modal window (MACIBM_handleclick). MACIBM_init installs
+// them first; a test that runs the shell without it calls this.
+void MACIBM_install_hooks();
 
 // Writes into *out the folder that holds the program (ending in '/'), sets
 // g_case_sensitive and empties app_path (so with out == &app_path it ends

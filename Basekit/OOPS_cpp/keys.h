@@ -6,7 +6,8 @@
 // from their display and code names.
 // Owns: the global keys (bindings, last key). Depends on: plat_events (the
 // user's layout), the widgets' focus ring (BTN_dispatch_to_focus), the
-// windows module (Return closes), the command table cmnd, mnw.
+// shell's click handler (Return closes; a hook the shell installs at
+// start-up), the command table cmnd, mnw.
 // Does not: read or write a bindings file.
 // Threads: main thread only.
 #pragma once
@@ -71,6 +72,8 @@ public:
     std::string get_key_for_cmnd(int cmnd) const;
     void keys_io(int write);
     void debug() {}
+    // One frame of the key assignment screen (keys_wind.cpp).
+    void keys_wind();
 
     // The key value of a record's hardware key code: the layout's character
     // for letters and punctuation, else the key's place on the keyboard.
@@ -83,8 +86,22 @@ public:
 
 extern keys_class keys;
 
+// The key assignment screen's selection and scroll position, kept between
+// frames and openings of the screen.
+struct keys_wind_state {
+    int   k_change = -1;  // binding selected for change; -1 none
+    int   k_cen = 0;      // first binding shown
+    float y1 = 30, y2 = 686;  // bottom and top of its scroll bar, px
+};
+keys_wind_state& keys_wind_now();
+
 // Test seam: a stand-in for the focused field that sees every key offered
 // to it (character, key value, flags) and answers whether it took it; null
 // restores the widgets' focus ring.
 typedef int (*keys_focus_fn)(int character, int key, int flags);
 void keys_set_focus_dispatch(keys_focus_fn fn);
+
+// What Return does in a window other than the main one: the shell's click
+// handler, called with from_key 1, installed at start-up; null: nothing.
+typedef void (*keys_return_fn)(int from_key);
+void keys_set_modal_return(keys_return_fn fn);

@@ -123,6 +123,9 @@ bool scan_class::str_io(std::string* value, const char* key)
     }
     std::string text;
     if (!override_or_table(key, &text)) return false;
+    // An empty value is never written (see above), so reading one as "empty"
+    // would not survive a save: the key keeps the value it had, as when absent.
+    if (text.empty()) return false;
     // Only the command line can hand over a line break (a file line ends there).
     if (breaks_a_line(text)) {
         jer << "Preference " << key << " from the command line holds a line break: ignored.\n";
@@ -152,6 +155,7 @@ static void io_installer_set(scan_class& scan, pref_class& p)
     scan.str_io(&http.proxy_host, "_proxy_host");
     scan.str_io(&http.proxy_port, "_proxy_port");
     scan.int_io(&http.proxy_port_int, "_proxy_port_int");
+    scan.str_io(&stg.update_key, "_update_key");
 }
 
 // A requested window side outside 600..9999 px falls back to the design size.

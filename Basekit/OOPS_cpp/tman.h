@@ -13,8 +13,11 @@
 // glExt, the state cache's num_units, the window record mnw (resolution
 // level, window size), the scratch image, the thread layer's recursive
 // mutexes, the alert channel and the log.
+// The deferred scenery path (tman_async.cpp) splits a waiting slot's load
+// into the file read, which may run on a worker, and the upload on the GL
+// thread.
 // Does not: decide when the scratch image is filled (callers do), draw, or
-// run the deferred scenery loading (it keeps that path's fields only).
+// mark slots as waiting or run the worker (the scenery loader does).
 // Threads: everything that touches GL runs on the thread that owns the GL
 // context; the table, counts and name map are guarded by one recursive
 // mutex, which other modules take around single reads of a slot (lock,
@@ -89,6 +92,21 @@ public:
     int load_texture_io(tex_load_vars* record);
     // The upload, or the blank texture and the fail mode when io is 0.
     int load_texture_ogl(tex_load_vars* record, int io);
+
+    // [deferred scenery] slots in state 101 wait for the scenery loader.
+    // register takes the first waiting slot from the cursor up as the job
+    // in flight (1) or finds none (0, the cursor goes to the end); work
+    // reads its file (no GL, no lock: a worker may run it); finalize
+    // uploads it, or shows the blank texture when the read failed, on the
+    // GL thread. The caller does the locking around these three.
+    int  load_scenery_async_register(tman_force_finish_obj* obj);
+    void load_scenery_async_work();
+    void load_scenery_async_finalize();
+    // Locked: every waiting slot loaded at once, with a progress line every
+    // 40th; one slot loaded unless it is loaded; the slots still waiting.
+    void load_all_scenery_texes();
+    void force_load_tex(int ref);
+    int  num_remaining_async_texes();
 
     // [table]
     void bind_ref(int ref, int unit, int env_mode);

@@ -32,3 +32,5 @@ unsigned char* tman_decode_buffer();
 
 // Shows a start-up progress line through the shell's hook, if any.
 void tman_show_init(const std::string& line);
+// The same with the progress bar at `fraction` (0..1).
+void tman_show_progress(const std::string& line, float fraction);

@@ -30,6 +30,11 @@ void tman_show_init(const std::string& line)
     if (g_show_init) g_show_init(line, nullptr);
 }
 
+void tman_show_progress(const std::string& line, float fraction)
+{
+    if (g_show_init) g_show_init(line, &fraction);
+}
+
 unsigned char* tman_decode_buffer()
 {
     alignas(16) static unsigned char buffer[tman_decode_bytes];

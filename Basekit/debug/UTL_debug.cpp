@@ -18,6 +18,7 @@
 
 // [SECTION] globals
 static char g_log_path[1024] = "Log.txt";      // the log the handler appends its last line to
+static void (*g_before_note)() = nullptr;      // puts the log's pending lines on disk; null: none
 static const size_t alt_stack_bytes = 128 * 1024;  // room for the report on a full stack
 alignas(16) static char g_main_alt_stack[alt_stack_bytes];
 
@@ -289,6 +290,7 @@ void fatal_signal_handler(int sig, siginfo_t* info, void* context)
     UTL_write_crash_report(fd >= 0 ? fd : 2, sig, info, context);
     if (fd >= 0) close(fd);
 
+    if (g_before_note) g_before_note();
     static const char note[] = "This application has crashed.  Please send the file crash_log.txt to Corvane.\n";
     int log = open(g_log_path, O_WRONLY | O_APPEND | O_CLOEXEC);
     if (log >= 0) {
@@ -336,9 +338,14 @@ void UTL_debug_thread_init()
 
 void UTL_debug_set_log_path(const char* path) { copy_text(g_log_path, path, sizeof g_log_path); }
 
+void UTL_debug_set_before_note(void (*step)()) { g_before_note = step; }
+
 void UTL_debug_init()
 {
     signal(SIGPIPE, SIG_IGN);
+    // A file-size limit then fails a write with EFBIG, as a full disk fails
+    // it with ENOSPC, instead of ending the program.
+    signal(SIGXFSZ, SIG_IGN);
     use_alt_stack(g_main_alt_stack, alt_stack_bytes);
     // Load the unwinder now: its first use allocates, which a handler must not.
     void* warm[4];

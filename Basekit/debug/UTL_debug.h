@@ -43,6 +43,10 @@ void UTL_debug_init();
 void UTL_debug_thread_init();
 // Where the handler appends its last line for the user (default "Log.txt").
 void UTL_debug_set_log_path(const char* path);
+// A step the handler runs just before it appends that line: the owner of
+// the log puts its pending lines on disk first. It runs inside the handler,
+// so it must write with plain system calls and take no lock; null: none.
+void UTL_debug_set_before_note(void (*step)());
 
 // The handler: writes the report, then aborts.
 void fatal_signal_handler(int sig, siginfo_t* info, void* context);

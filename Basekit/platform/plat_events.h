@@ -59,6 +59,12 @@ struct plat_event {
 // record: it only updates the position PLAT_mouse_position answers.
 int PLAT_next_event(plat_event* out, int wait_ms);
 
+// From now on SIGTERM and SIGINT arrive as a quit record (kind
+// plat_ev_high_level, message plat_msg_quit) at the next PLAT_next_event;
+// a second signal ends the process at once. Call before the video
+// subsystem starts.
+void PLAT_catch_quit_signals();
+
 // The mouse position last seen, window pixels from the top left.
 void PLAT_mouse_position(int* x, int* y);
 // The modifier bits held now (as last seen in the input).
@@ -99,7 +105,8 @@ enum {
 // Pushes input as the platform delivers it: a mouse move, press or release
 // at window pixels (top-left origin), a key press (repeat non-zero for a
 // held key's repeat) followed by the text it types (UTF-8, may be empty), a
-// key release, a window being shown, a close request, and a wheel turn.
+// key release, a window being shown, a quit, the window manager's close
+// request on a window, and a wheel turn.
 void PLAT_inject_mouse_move(int x, int y);
 void PLAT_inject_mouse_button(int down, int x, int y);
 void PLAT_inject_key(int down, int usage, int keys_held, const char* text, int repeat);
@@ -107,6 +114,7 @@ void PLAT_inject_key(int down, int usage, int keys_held, const char* text, int r
 void PLAT_inject_text(const char* text);
 void PLAT_inject_shown();
 void PLAT_inject_quit();
+void PLAT_inject_close();
 void PLAT_inject_wheel(int delta);
 // Drops every queued record and the remembered mouse and modifiers.
 void PLAT_events_reset();

@@ -8,6 +8,7 @@
 #include "plat_events.h"
 
 #include <SDL.h>
+#include <signal.h>
 
 #include <deque>
 
@@ -19,6 +20,7 @@ struct events_state {
     PLAT_layout_fn layout = nullptr; // test layout; null: SDL's keymap
 };
 static events_state g_ev;
+static volatile sig_atomic_t g_quit_signal = 0;  // SIGTERM or SIGINT arrived, not yet a record
 
 // [SECTION] key table
 // USB keyboard usage (SDL scancode) -> hardware key code of the key at that
@@ -220,6 +222,13 @@ static bool window_event(const SDL_WindowEvent& w, plat_event* out)
     case SDL_WINDOWEVENT_FOCUS_LOST:
         out->kind = plat_ev_activate;
         return true;
+    case SDL_WINDOWEVENT_CLOSE:
+        // NOTE: SDL sends its own quit only when the last window closes, and
+        // the worker contexts' hidden windows never do: the close request
+        // of the one visible window is the user's quit.
+        out->kind = plat_ev_high_level;
+        out->message = plat_msg_quit;
+        return true;
     default:
         return false;  // exposes, moves, sizes: the next frame redraws anyway
     }
@@ -254,7 +263,15 @@ static bool to_record(const SDL_Event& e, plat_event* out)
 
 int PLAT_next_event(plat_event* out, int wait_ms)
 {
-    if (!out || !SDL_WasInit(SDL_INIT_EVENTS)) return 0;
+    if (!out) return 0;
+    if (g_quit_signal) {
+        g_quit_signal = 0;
+        *out = plat_event();
+        out->kind = plat_ev_high_level;
+        out->message = plat_msg_quit;
+        return 1;
+    }
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return 0;
     for (;;) {
         if (!g_ev.pending.empty()) {
             *out = g_ev.pending.front();
@@ -277,6 +294,34 @@ void PLAT_mouse_position(int* x, int* y)
 }
 
 int PLAT_modifiers() { return g_ev.modifiers; }
+
+// [SECTION] quit signals
+// The first SIGTERM or SIGINT becomes a quit record, so the program ends
+// the way its EXIT button ends it; a second one, while the first is still
+// being handled, ends the process at once.
+static void quit_signal_handler(int sig)
+{
+    static volatile sig_atomic_t seen = 0;
+    if (seen) {
+        signal(sig, SIG_DFL);
+        raise(sig);
+        return;
+    }
+    seen = 1;
+    g_quit_signal = 1;
+}
+
+void PLAT_catch_quit_signals()
+{
+    // SDL would otherwise put its own handlers in when the video starts.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    struct sigaction sa = {};
+    sa.sa_handler = quit_signal_handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
 
 // [SECTION] cursor and screen
 void PLAT_cursor_show(int show)
@@ -359,6 +404,14 @@ void PLAT_inject_quit()
 {
     SDL_Event e{};
     e.type = SDL_QUIT;
+    push(e);
+}
+
+void PLAT_inject_close()
+{
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
     push(e);
 }
 

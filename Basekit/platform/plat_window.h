@@ -25,6 +25,11 @@ enum {
     plat_window_borderless = 4, // no frame (a window that fills the screen)
 };
 
+// 1 when there is a display to open windows on: DISPLAY or WAYLAND_DISPLAY
+// is set, or SDL_VIDEODRIVER names a driver (offscreen runs with no
+// screen on purpose); 0 otherwise. Empty values count as unset.
+int PLAT_display_named();
+
 // Starts the video subsystem; 0 on success. Calls nest: the last
 // PLAT_video_quit stops it.
 int PLAT_video_init();

@@ -1,6 +1,7 @@
 // plat_window_sdl2: the SDL2 backend of plat_window and of the GL loader's
-// default lookup. Implements windows, GL contexts (compatibility profile,
-// 8-bit RGBA, 24-bit depth, double buffered, swap interval 0) and the swap.
+// default lookup. Implements the test for a display, windows, GL contexts
+// (compatibility profile, 8-bit RGBA, 24-bit depth, double buffered, swap
+// interval 0) and the swap.
 // Leaves out: events, display modes, cursors and the second monitor, which
 // the shell adds.
 #include "plat_gl.h"
@@ -32,6 +33,17 @@ static void fail(const char* what)
 }
 
 // [SECTION] video subsystem
+// NOTE: with no display SDL would fall back to its offscreen driver by
+// itself: an invisible window that nobody can close.
+int PLAT_display_named()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* value = SDL_getenv(name);
+        if (value && *value) return 1;
+    }
+    return 0;
+}
+
 int PLAT_video_init()
 {
     if (g_video_users > 0) {

@@ -23,15 +23,24 @@ extern char** environ;
 namespace shell_test {
 
 // A program copied into the folder, started with the process environment
-// minus the names in `drop`, plus `add`.
+// minus the names in `drop`, plus `add`. With a prefix, the copy is started
+// through that command (found on PATH; for example one that changes the
+// user); a non-zero folder_mode is given to the folder after the copy.
 class Process {
 public:
     Process(const std::string& program, const std::string& folder, const std::vector<std::string>& args,
-            const std::vector<std::string>& drop, const std::vector<std::string>& add)
+            const std::vector<std::string>& drop, const std::vector<std::string>& add,
+            const std::vector<std::string>& prefix = {}, unsigned folder_mode = 0)
     {
         exe_ = folder + "program";
         sky_test::write_file(exe_, sky_test::read_file(program));
         chmod_exe();
+        if (folder_mode) {
+            // The output files are made first: a read-only folder takes no new ones.
+            sky_test::write_file(folder + "stdout.txt", "");
+            sky_test::write_file(folder + "stderr.txt", "");
+            ::chmod(folder.c_str(), folder_mode);
+        }
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string s = *e;
@@ -41,7 +50,8 @@ public:
             if (keep) env.push_back(s);
         }
         env.insert(env.end(), add.begin(), add.end());
-        std::vector<std::string> argv_s = {exe_};
+        std::vector<std::string> argv_s = prefix;
+        argv_s.push_back(exe_);
         argv_s.insert(argv_s.end(), args.begin(), args.end());
         std::vector<char*> argv, envp;
         for (auto& a : argv_s) argv.push_back(const_cast<char*>(a.c_str()));
@@ -54,7 +64,7 @@ public:
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addchdir_np(&actions, "/");
-        if (posix_spawn(&pid_, exe_.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
     ~Process()

@@ -4,6 +4,7 @@
 // scripted user input (INSTALL, AGREE, EXIT). A fresh install, an update
 // to the second release, and a run with one mirror failing throughout.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -29,6 +30,27 @@ std::string tail(const std::string& log) { return log.size() > 3000 ? log.substr
 std::string shell_quote(const std::string& s) { return "'" + s + "'"; }
 
 int sh(const std::string& command) { return std::system(command.c_str()); }
+
+// Runs the installer in a folder of tmp on dest with the script, its
+// proxy at the port; its log text in *log.
+int run_installer_in(const sky_test::TempDir& tmp, int port, const std::string& dest, const std::string& script,
+                     std::string* log)
+{
+    std::string app = tmp / "app/";
+    ::mkdir(app.c_str(), 0755);
+    sky_test::write_file(app + "installer", sky_test::read_file(SKY_INSTALLER_EXE));
+    ::chmod((app + "installer").c_str(), 0755);
+    sky_test::write_file(tmp / "drive.txt", script);
+    std::string home = tmp / "home";
+    ::mkdir(home.c_str(), 0755);
+    int rc = sky_test::run_program(
+        {app + "installer", "-path", dest, "--web_host=www.corvane.example", "--pref:_proxy_host=127.0.0.1",
+         "--pref:_proxy_port=" + std::to_string(port), "--drive=" + tmp / "drive.txt", "--drive_timeout=60"},
+        {"SDL_VIDEODRIVER=offscreen", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config"}, app,
+        tmp / "out.txt", tmp / "err.txt", 150);
+    *log = sky_test::read_file(app + "Log.txt");
+    return rc;
+}
 
 // The demo releases, made once for every test here.
 class EndToEnd : public ::testing::Test {
@@ -73,23 +95,9 @@ protected:
                                  (broken_second ? "/gone/" : "/m2/") + "\nMirror two\nENDOFLIST\n");
     }
 
-    // Runs the installer on dest with the script; its log text in *log.
     int run_installer(int port, const std::string& dest, const std::string& script, std::string* log)
     {
-        std::string app = tmp / "app/";
-        ::mkdir(app.c_str(), 0755);
-        sky_test::write_file(app + "installer", sky_test::read_file(SKY_INSTALLER_EXE));
-        ::chmod((app + "installer").c_str(), 0755);
-        sky_test::write_file(tmp / "drive.txt", script);
-        std::string home = tmp / "home";
-        ::mkdir(home.c_str(), 0755);
-        int rc = sky_test::run_program(
-            {app + "installer", "-path", dest, "--web_host=www.corvane.example", "--pref:_proxy_host=127.0.0.1",
-             "--pref:_proxy_port=" + std::to_string(port), "--drive=" + tmp / "drive.txt", "--drive_timeout=60"},
-            {"SDL_VIDEODRIVER=offscreen", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config"}, app,
-            tmp / "out.txt", tmp / "err.txt", 150);
-        *log = sky_test::read_file(app + "Log.txt");
-        return rc;
+        return run_installer_in(tmp, port, dest, script, log);
     }
 
     // Every file of the release's "All" and "Linux" folders (as the source
@@ -183,13 +191,26 @@ TEST_F(EndToEnd, FreshInstallThenUpdateToTheSecondRelease)
     expect_installed(installed, 2, changed);
 }
 
-TEST_F(EndToEnd, DisagreeInstallsNothingAndAsksNothing)
+// Every node under a folder: kind, mode, size, path, and each file's MD5,
+// in a stable order; empty when the folder does not exist.
+std::string tree_listing(const std::string& folder)
+{
+    std::string out;
+    std::string cmd = "cd " + shell_quote(folder) + " 2>/dev/null && find . -printf '%y %m %s %p\\n' | sort && "
+                      "find . -type f -exec md5sum {} + | sort";
+    if (FILE* f = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) out.append(buf, n);
+        pclose(f);
+    }
+    return out;
+}
+
+TEST_F(EndToEnd, DisagreeInstallsNothingAndLeavesTheDestinationAsItWas)
 {
     serve_release(1);
     sky_test::HttpServerProcess server({"--root", root, "--lifetime", "280"});
     ASSERT_GT(server.port(), 0);
-    std::string log;
-    std::string dest = tmp / "games/Skyrova/";
     const char* script =
         "wait_status To make the download\n"
         "click 480 89\n"
@@ -198,11 +219,78 @@ TEST_F(EndToEnd, DisagreeInstallsNothingAndAsksNothing)
         "wait_window 0\n"
         "wait_seconds 0.5\n"
         "click 985 89\n";
-    ASSERT_EQ(run_installer(server.port(), dest, script, &log), 0) << tail(log);
-    EXPECT_NE(log.find("Licence not agreed"), std::string::npos) << tail(log);
-    EXPECT_EQ(log.find("Question about"), std::string::npos);
-    EXPECT_EQ(log.find("Installing "), std::string::npos);
-    EXPECT_EQ(sh("test -z \"$(find " + shell_quote(dest) + " -type f)\""), 0);
+    // A destination that does not exist yet, below a folder that does not
+    // either; and one that holds the user's own files and folders, an empty
+    // one among them.
+    for (bool populated : {false, true}) {
+        SCOPED_TRACE(populated ? "populated destination" : "empty destination");
+        const std::string games = tmp / (populated ? "games2/" : "games1/"), dest = games + "Skyrova/";
+        if (populated) {
+            ASSERT_EQ(sh("mkdir -p " + shell_quote(dest + "Resources/mine") + " " + shell_quote(dest + "Output") +
+                         " " + shell_quote(dest + "Empty")),
+                      0);
+            sky_test::write_file(dest + "notes.txt", "my notes\n");
+            sky_test::write_file(dest + "Resources/mine/settings.txt", "mine\n");
+        }
+        const std::string before = tree_listing(games);
+        EXPECT_EQ(populated, before.find("./Skyrova/Resources/mine/settings.txt") != std::string::npos) << before;
+        std::string log;
+        ASSERT_EQ(run_installer(server.port(), dest, script, &log), 0) << tail(log);
+        EXPECT_NE(log.find("Licence not agreed"), std::string::npos) << tail(log);
+        EXPECT_EQ(log.find("Question about"), std::string::npos);
+        EXPECT_EQ(log.find("Installing "), std::string::npos);
+        // The folders INSTALL made are gone again, and nothing else changed.
+        EXPECT_NE(log.find("folders this install made"), std::string::npos) << tail(log);
+        EXPECT_EQ(tree_listing(games), before);
+        EXPECT_EQ(populated, sky_test::path_exists(games)) << before;
+        // The screen does not take the folder for an earlier installation.
+        EXPECT_EQ(log.find("Status: You have selected an earlier version"), std::string::npos) << tail(log);
+    }
+}
+
+// The progress as the screen shows it during a real transfer, slowed by the
+// server so the panel can be read several times: the percentage, "installed
+// X of Y" and the time left speak of one quantity, the archive bytes, whose
+// total is the download size the directory reading found.
+TEST_F(EndToEnd, ProgressTextsAgreeDuringARealTransfer)
+{
+    serve_release(1);
+    sky_test::HttpServerProcess server({"--root", root, "--lifetime", "280", "--rule", "* chunk=1024 pause-ms=20"});
+    ASSERT_GT(server.port(), 0);
+    std::string script =
+        "wait_status To make the download\n"
+        "click 480 89\n"
+        "wait_window 1\n"
+        "click 430 21\n"
+        "wait_status OK I am installing\n";
+    for (int i = 0; i < 5; ++i) script += "wait_seconds 0.2\nlog_panel\n";
+    script += "wait_status INSTALLATION COMPLETE!\nclick 985 89\n";
+    std::string log;
+    ASSERT_EQ(run_installer(server.port(), tmp / "games/Skyrova/", script, &log), 0) << tail(log);
+    const size_t read_at = log.find("Directory read and compared: ");
+    ASSERT_NE(read_at, std::string::npos);
+    const float download_kb = std::strtof(log.c_str() + read_at + 29, nullptr);
+    ASSERT_GT(download_kb, 0);
+
+    int seen = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string tag = "Drive: panel: ";
+        const size_t l2 = line.find(" | ");
+        if (line.rfind(tag, 0) != 0 || line.find("% done with the internet install") == std::string::npos) continue;
+        SCOPED_TRACE(line);
+        ++seen;
+        const float pct = std::strtof(line.c_str() + l2 + 3, nullptr);
+        const size_t x_at = line.find("having installed ") + 17;
+        const float x = std::strtof(line.c_str() + x_at, nullptr);
+        const float y = std::strtof(line.c_str() + line.find(" of ", x_at) + 4, nullptr);
+        // Sizes are shown in megabytes cut to one decimal: the true value
+        // lies in [shown, shown + 0.1).
+        const float total_mb = download_kb / 1000, done_mb = pct / 100 * total_mb;
+        EXPECT_NEAR(y + 0.05f, total_mb, 0.051f);
+        EXPECT_NEAR(x + 0.05f, done_mb, 0.052f);
+    }
+    EXPECT_GE(seen, 2) << tail(log);
 }
 
 TEST(DriveScript, StepsAreParsedLineByLine)
@@ -228,6 +316,26 @@ TEST_F(EndToEnd, OneMirrorFailingThroughout)
     ASSERT_EQ(run_installer(server.port(), dest, install_script, &log), 0) << tail(log);
     expect_phases(log);
     expect_installed(tmp / ("games/" + release_name + "/"), 1);
+}
+
+// No network (the proxy's port refuses): the server list is tried after
+// 1, 2, 4 ... 30 s, so the log grows by a line a try and the client's
+// failure block appears once; at the 30-s pace that is two lines a minute.
+TEST(RealProgram, NoNetworkKeepsTheLogSmall)
+{
+    sky_test::TempDir tmp;
+    std::string log;
+    const char* script =
+        "wait_seconds 3.5\n"
+        "click 985 89\n";  // EXIT
+    ASSERT_EQ(run_installer_in(tmp, sky_test::refused_port(), tmp / "dest/", script, &log), 0) << tail(log);
+    int tries = 0, blocks = 0;
+    for (size_t at = 0; (at = log.find("Server list from", at)) != std::string::npos; ++at) ++tries;
+    for (size_t at = 0; (at = log.find("HTTP Error for", at)) != std::string::npos; ++at) ++blocks;
+    EXPECT_GE(tries, 2) << tail(log);
+    EXPECT_LE(tries, 4) << tail(log);  // at 0, 1 and 3 s
+    EXPECT_EQ(blocks, 1) << tail(log);
+    EXPECT_NE(log.find("Status: Looking for servers... you need internet for this..."), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The main screen's texts and figures: status line, information panel,
 // time left, progress smoothing and the bar, sizes as text.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -64,6 +66,15 @@ TEST(ScreenPanel, ChoosingShowsSizesAndTheFreeSpaceVerdict)
     EXPECT_EQ(p.l[2].colour, scr_col_warning);
     EXPECT_EQ(ok, 0);
 
+    // The verdict counts the files in whole blocks: 900 KB of small files
+    // may need more than 1000 KB of disk.
+    p = SCR_panel_choosing(3, 900, 1000, "r", &ok, 1200);
+    EXPECT_EQ(p.l[0].text, "You are about to install 0.9 Meg of files to get r.");
+    EXPECT_EQ(ok, 0);
+    p = SCR_panel_choosing(3, 900, 1000, "r", &ok, 950);
+    EXPECT_EQ(ok, 1);
+    ok = 0;
+
     p = SCR_panel_choosing(3, 1000, -1, "r", &ok);  // unknown free space keeps the verdict
     EXPECT_TRUE(p.l[1].text.empty());
     EXPECT_TRUE(p.l[2].text.empty());
@@ -91,7 +102,7 @@ TEST(ScreenPanel, InstallingLinesByActionWithTimeLeft)
     in.streams = 2;
     scr_panel p = SCR_panel_installing(in);
     EXPECT_EQ(p.l[0].text, "Downloading and installing big.dat, currently 56% done with that file.");
-    EXPECT_EQ(p.l[1].text, "50.0% done with the internet install, having installed 1.5 Meg of 3.0 Meg for the "
+    EXPECT_EQ(p.l[1].text, "50.0% done with the internet install, having installed 1.0 Meg of 2.0 Meg for the "
                            "internet install.");
     EXPECT_EQ(p.l[2].text, "About 10 seconds left in the install, downloading at 100 kilobytes/second with 2 "
                            "simultaneous download streams.");
@@ -138,6 +149,69 @@ TEST(ScreenProgress, TargetCountsReceivedBytesAndStaysInRange)
     EXPECT_FLOAT_EQ(SCR_smooth(0.2f, 0.6f, 0.5f), 0.6f);  // a slow frame lands on the target, not past it
     EXPECT_FLOAT_EQ(SCR_smooth(0.9f, 1.0f, 10.0f), 1.0f);
     EXPECT_FLOAT_EQ(SCR_smooth(0.5f, 0.5f, 0), 0.5f);
+}
+
+// A transfer played frame by frame on its own clock: 60 frames a second,
+// archives arriving at 50 KB/s while whole files unpack in steps (so the
+// installed size runs ahead of or behind the archive bytes). At each point
+// the percentage, the bar, "installed X of Y" and the time left tell the
+// same quantity.
+TEST(ScreenProgress, PercentageBarAmountAndTimeLeftAgreeThroughATransfer)
+{
+    const float down_req = 2000, disk_req = 7000, rate = 50, period = 1.0f / 60;
+    scr_progress_in in;
+    in.file_action = 1;
+    in.file_name = "f";
+    in.down_req_kb = down_req;
+    in.disk_req_kb = disk_req;
+    in.streams = 2;
+    float shown = 0;
+    const float checks[] = {5, 12, 20, 31, 39};  // seconds into the transfer
+    size_t next_check = 0;
+    for (int frame = 1; next_check < sizeof(checks) / sizeof(checks[0]); ++frame) {
+        const float t = frame * period;
+        in.got_kb = std::min(down_req, rate * t);
+        // Files unpack whole: the installed size moves in 1000 KB steps.
+        in.kb_done_expanded = std::floor(in.got_kb / 400) * 1000;
+        shown = SCR_smooth(shown, SCR_target_fraction(in.got_kb, down_req, in.kb_done_expanded, disk_req), period);
+        if (t < checks[next_check]) continue;
+        ++next_check;
+        in.fraction_done = shown;
+        in.elapsed = t;
+        const scr_panel p = SCR_panel_installing(in);
+        SCOPED_TRACE(p.l[1].text + " | " + p.l[2].text);
+
+        // The percentage is the bar's fraction, and close to the bytes received.
+        const float pct = std::strtof(p.l[1].text.c_str(), nullptr);
+        EXPECT_NEAR(pct, shown * 100, 0.06f);
+        EXPECT_NEAR(pct, in.got_kb / down_req * 100, 1.0f);
+        const scr_bar bar = SCR_bar_layout(shown, 1);
+        EXPECT_NEAR(bar.fill_w / bar.trough_w, shown, 0.01f);
+        // "installed X of Y": the same fraction of the same total.
+        const std::string amounts = "having installed " + INS_size_text(shown * down_req) + " of " +
+                                    INS_size_text(down_req) + " for";
+        EXPECT_NE(p.l[1].text.find(amounts), std::string::npos);
+        // The time left: what remains of that quantity at the rate it arrives.
+        const int secs = int(std::strtol(p.l[2].text.c_str() + 6, nullptr, 10));
+        EXPECT_NEAR(secs, (down_req - in.got_kb) / rate, 1.0f);
+        EXPECT_NE(p.l[2].text.find("downloading at 50 kilobytes/second"), std::string::npos);
+    }
+}
+
+TEST(ScreenProgress, WithNothingToDownloadEverythingCountsInstalledBytes)
+{
+    scr_amount a = SCR_progress_amount(0, 0, 300, 600);
+    EXPECT_FLOAT_EQ(a.done_kb, 300);
+    EXPECT_FLOAT_EQ(a.total_kb, 600);
+    scr_progress_in in;
+    in.fraction_done = 0.5f;
+    in.kb_done_expanded = 300;
+    in.disk_req_kb = 600;
+    in.elapsed = 3;
+    scr_panel p = SCR_panel_installing(in);
+    EXPECT_EQ(p.l[1].text, "50.0% done with the internet install, having installed 0.3 Meg of 0.6 Meg for the "
+                           "internet install.");
+    EXPECT_EQ(p.l[2].text.rfind("About 3 seconds left in the install, downloading at 100 kilobytes/second", 0), 0u);
 }
 
 TEST(ScreenProgress, BarLayout)

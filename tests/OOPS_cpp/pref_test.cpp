@@ -139,6 +139,23 @@ TEST_F(Prefs, InstallerSetRoundTripsEveryKeyInItsOrder)
     EXPECT_EQ(0u, alerts_.count());
 }
 
+// The maker's key for newer installers: saved after the other keys when
+// the user set one, read back; none saved while the built-in one is used.
+TEST_F(Prefs, UpdateKeyIsSavedOnlyWhenSet)
+{
+    const std::string key(64, 'a');
+    stg.update_key = key;
+    PREF_write_installer_prefs();
+    const std::string text = read_file(file());
+    EXPECT_EQ(text.substr(text.size() - 78), "\n_update_key " + key + "\n");
+    stg.update_key.clear();
+    pref.IO_set(pref_set_installer, 0);
+    EXPECT_EQ(stg.update_key, key);
+    stg.update_key.clear();
+    PREF_write_installer_prefs();
+    EXPECT_EQ(std::string::npos, read_file(file()).find("_update_key"));
+}
+
 TEST_F(Prefs, EmptyStringsWriteNoLineAndMissingKeysKeepTheirValues)
 {
     Settings set = start_values;
@@ -210,6 +227,10 @@ TEST_F(Prefs, HostileFilesAreReadWithoutHarm)
         {"CR ends a value", std::string(header) + "_proxy_host evil\r_stream_count 3\r\n", 3, "evil", 0},
         {"NUL ends a value", std::string(header) + std::string("_proxy_host ab\0_stream_count 1\n", 30), 1, "ab", 0},
         {"key without value", std::string(header) + "_proxy_host\n_stream_count\n", 0, "", 0},
+        // The destination's value starts with a NUL: it reads as empty and must
+        // leave the start value, as saving an empty value leaves the key out.
+        {"NUL right after the key", std::string(header) + std::string("_dest_dir_path \0a!\n_stream_count 5\n", 35), 5, "",
+         0},
         {"CR LF and blank lines", "I\r\n9001 version\r\n\r\n  _proxy_host  a b \r\n\t_stream_count 2\r\n", 2,
          "a b ", 0},
         {"binary bytes", std::string(header) + std::string("\xff\xfe\x01 \x80\n\x7f\x00\x1b[2J", 13), 0, "", 0},

@@ -83,6 +83,7 @@ inline std::vector<region> interface_regions()
         {"icon 10", 118, 82, 12, 12},
         {"icon 11", 132, 82, 12, 12},
         {"icon 7", 146, 82, 12, 12},
+        {"folder button", 208, 133, 26, 26},
     };
 }
 

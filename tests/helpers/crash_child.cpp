@@ -1,7 +1,8 @@
 // crash_child: a program that crashes on purpose, for the crash-report
 // tests. "crash_child null" writes through a null pointer; "crash_child
 // overflow" recurses until the stack runs out. It installs the crash hooks
-// first and writes a log "Log.txt" in its working directory, as start-up does.
+// first and writes a log "Log.txt" in its working directory, as start-up does,
+// with a last line the crash finds unflushed.
 #include <cstdio>
 #include <cstring>
 
@@ -26,9 +27,13 @@ extern "C" __attribute__((noinline)) int crash_child_recurse(int depth)
 int main(int argc, char** argv)
 {
     UTL_debug_init();
+    UTL_debug_set_before_note([] { jer.rdbuf()->pubsync(); });
     jer.open("Log.txt", std::ios::out | std::ios::trunc);
     jer << "crash_child started\n";
     jer.flush();
+    // Still in the stream's buffer when the crash comes: the handler puts
+    // it on disk before its note.
+    jer << "crash_child about to crash\n";
     if (argc < 2) return 2;
     if (std::strcmp(argv[1], "null") == 0) {
         int* volatile target = nullptr;

@@ -92,7 +92,7 @@ struct server_config {
 static server_config g_config;
 static std::mutex g_rules_lock;
 static std::atomic<int> g_request_count{0};
-static std::atomic<int> g_stop{0};  // set by the signal handler, read by every connection thread
+static volatile sig_atomic_t g_stop = 0;
 
 static void die(const std::string& text)
 {
@@ -460,8 +460,8 @@ int main(int argc, char** argv)
         std::thread(serve_connection, fd).detach();
     }
     close(listener);
-    // NOTE: connection threads may still be serving; ending without the
-    // static destructors keeps them from reading freed settings.
-    fflush(stdout);
-    _exit(0);
+    // NOTE: connection threads may still be serving; ending without running
+    // the static destructors keeps them from reading freed rules meanwhile.
+    std::fflush(stdout);
+    std::_Exit(0);
 }

@@ -1,0 +1,344 @@
+// The installer as a user meets it, each road through the real program: the
+// built installer started as a process under the offscreen driver, driven
+// by scripted input or by signals. The folder chooser through fake zenity
+// and kdialog programs on PATH; closing the window, SIGTERM and SIGINT; no
+// display at all; a kill -9 in the middle of a run; a program folder the
+// user cannot write. The server list goes to a loopback port that accepts
+// and never answers, so the screen stays at "Looking for servers..." and
+// the log stays quiet.
+#include <GL/gl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "../GenC/shell_process.h"
+#include "TEX_png.h"
+#include "bk_memory.h"
+#include "ins_start.h"
+#include "test_support.h"
+
+namespace {
+
+const std::string installer = SKY_INSTALLER_EXE;
+// What a run's environment is made of here, dropped from the test's own.
+const std::vector<std::string> owned_vars = {"SDL_VIDEODRIVER", "DISPLAY",        "WAYLAND_DISPLAY", "HOME",
+                                             "XDG_CONFIG_HOME", "XDG_STATE_HOME", "TMPDIR",          "PATH"};
+const char* const looking = "Status: Looking for servers";
+
+// A loopback port that takes connections and never answers.
+class SilentPort {
+public:
+    SilentPort()
+    {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof(a);
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(fd_, 16) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+    }
+    ~SilentPort()
+    {
+        if (fd_ >= 0) close(fd_);
+    }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// One run's folders under a fresh temporary folder: app/ holds the program
+// (and its log), home/ with its config, tmp/ for the run's temporary folder.
+class UserPaths : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_GT(silent.port(), 0);
+        for (const char* f : {"app", "home", "home/.config", "tmp", "bin"})
+            ASSERT_EQ(::mkdir((dir / f).c_str(), 0755), 0) << f;
+    }
+
+    std::vector<std::string> env(const std::string& path = "/usr/bin:/bin") const
+    {
+        return {"SDL_VIDEODRIVER=offscreen", "HOME=" + dir / "home", "XDG_CONFIG_HOME=" + dir / "home/.config",
+                "TMPDIR=" + dir / "tmp", "PATH=" + path};
+    }
+
+    // The installer's arguments: the destination (none when empty), the
+    // server list through the silent port, a drive script when given.
+    std::vector<std::string> args(const std::string& dest, const std::string& script = "",
+                                  const std::vector<std::string>& more = {}) const
+    {
+        std::vector<std::string> a;
+        if (!dest.empty()) a = {"-path", dest};
+        a.insert(a.end(), {"--web_host=www.corvane.example", "--pref:_proxy_host=127.0.0.1",
+                           "--pref:_proxy_port=" + std::to_string(silent.port())});
+        if (!script.empty()) {
+            sky_test::write_file(dir / "drive.txt", script);
+            a.push_back("--drive=" + dir / "drive.txt");
+            a.push_back("--drive_timeout=60");
+        }
+        a.insert(a.end(), more.begin(), more.end());
+        return a;
+    }
+
+    std::string log() const { return sky_test::read_file(dir / "app/Log.txt"); }
+    std::string prefs() const { return sky_test::read_file(dir / "home/.config/Skyrova Installer.prf"); }
+
+    // A fake chooser program in bin/: it writes its arguments, one a line,
+    // to NAME.args, then answers the text and ends with the status.
+    void fake_chooser(const std::string& name, const std::string& answer, int status)
+    {
+        const std::string path = dir / ("bin/" + name);
+        sky_test::write_file(path, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                                       dir / (name + ".args") + "'\nprintf '%s\\n' '" + answer + "'\nexit " +
+                                       std::to_string(status) + "\n");
+        ::chmod(path.c_str(), 0755);
+    }
+
+    sky_test::TempDir dir;
+    SilentPort silent;
+};
+
+size_t count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// [SECTION] the folder chooser
+
+// Click on the path once the screen is up, then close the window.
+const char* const click_path_script =
+    "wait_status Looking for servers\n"
+    "click 200 89\n"
+    "wait_seconds 0.3\n"
+    "close\n";
+
+TEST_F(UserPaths, ChooserAnswersAreShownAndUsedAndACancelKeepsTheDestination)
+{
+    struct row {
+        const char* name;
+        const char* program;  // the one chooser on PATH
+        int status;           // its exit status: 0 chose, 1 cancelled
+        bool at_start;        // asked at start ("_always_ask_dir") instead of by a click
+    } rows[] = {
+        {"zenity chooses", "zenity", 0, false},
+        {"kdialog chooses", "kdialog", 0, false},
+        {"zenity cancelled", "zenity", 1, false},
+        {"zenity asked at start", "zenity", 0, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string picked = dir / "picked", first = dir / "dest/Skyrova/";
+        ::mkdir(picked.c_str(), 0755);
+        ::mkdir((dir / "dest").c_str(), 0755);
+        ::unlink((dir / "bin/zenity").c_str());
+        ::unlink((dir / "bin/kdialog").c_str());
+        fake_chooser(r.program, picked, r.status);
+        {
+            shell_test::Process p(installer, dir / "app/",
+                                  r.at_start ? args("", "wait_status Looking for servers\nclose\n",
+                                                    {"--pref:_always_ask_dir=1"})
+                                             : args(first, click_path_script),
+                                  owned_vars, env(dir / "bin"));
+            ASSERT_TRUE(p.started());
+            ASSERT_EQ(p.wait(90), 0) << log();
+        }
+        const std::string lines = sky_test::read_file(dir / (std::string(r.program) + ".args"));
+        const std::string want = r.status == 0 ? picked + "/Skyrova/" : first;
+        if (r.at_start) {
+            EXPECT_NE(log().find("Destination: " + want + "\n"), std::string::npos) << log();
+        } else {
+            // Used by the screen, and kept in the preferences at the end.
+            if (r.status == 0)
+                EXPECT_NE(log().find("Destination chosen: " + want + "\n"), std::string::npos) << log();
+            else
+                EXPECT_EQ(log().find("Destination chosen: "), std::string::npos) << log();
+            // The chooser opens on the destination's nearest existing folder.
+            EXPECT_NE(lines.find(r.program == std::string("zenity") ? "--filename=" + dir / "dest/\n"
+                                                                     : dir / "dest\n"),
+                      std::string::npos)
+                << lines;
+        }
+        EXPECT_NE(prefs().find(want), std::string::npos) << prefs();
+        const char* mode = r.program == std::string("zenity") ? "--directory\n" : "--getexistingdirectory\n";
+        EXPECT_NE(lines.find(mode), std::string::npos) << lines;
+        EXPECT_NE(lines.find("--title=Pick a folder to install Skyrova to! Be sure to pick your existing folder"),
+                  std::string::npos)
+            << lines;
+        EXPECT_EQ(log().find(INS_no_chooser_text), std::string::npos);
+    }
+}
+
+// Pixels of a saved picture, rows bottom-up, GL_RGB.
+std::vector<unsigned char> picture(const std::string& path, int* w, int* h)
+{
+    const std::string bytes = sky_test::read_file(path);
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    unsigned char* data = nullptr;
+    TEX_image_desc d;
+    if (!TEX_load_png(path, b, b + bytes.size(), data, 0, GL_RGB, 0, 0, 0, d)) return {};
+    std::vector<unsigned char> px(data, data + size_t(d.dx) * size_t(d.dy) * 3);
+    nedfree(data);
+    *w = d.dx;
+    *h = d.dy;
+    return px;
+}
+
+// True when rows [from, to) of the two pictures (bottom-up) differ.
+bool rows_differ(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int w, int from, int to)
+{
+    const size_t s = size_t(from) * size_t(w) * 3, e = size_t(to) * size_t(w) * 3;
+    return a.size() != b.size() || e > a.size() || !std::equal(a.begin() + long(s), a.begin() + long(e), b.begin() + long(s));
+}
+
+TEST_F(UserPaths, WithoutAChooserTheScreenSaysHowToGiveTheDestinationOnce)
+{
+    const std::string script = "wait_status Looking for servers\n"
+                               "shot " + dir / "before.png\n"
+                               "click 200 89\n"
+                               "wait_seconds 0.3\n"
+                               "click 40 89\n"  // DESTINATION, a second try
+                               "wait_seconds 0.3\n"
+                               "shot " + dir / "after.png\n"
+                               "close\n";
+    const std::string first = dir / "dest/Skyrova/";
+    {
+        shell_test::Process p(installer, dir / "app/", args(first, script), owned_vars, env(dir / "bin"));
+        ASSERT_TRUE(p.started());
+        ASSERT_EQ(p.wait(90), 0) << log();
+    }
+    EXPECT_EQ(count(log(), INS_no_chooser_text), 1u) << log();
+    EXPECT_EQ(log().find("Destination chosen"), std::string::npos);
+    EXPECT_NE(prefs().find(first), std::string::npos);
+    // On screen: the hint line under the path (layout y 112) now says it;
+    // the status line above (y 615) is as it was.
+    int w = 0, h = 0, w2 = 0, h2 = 0;
+    std::vector<unsigned char> before = picture(dir / "before.png", &w, &h), after = picture(dir / "after.png", &w2, &h2);
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(w, w2);
+    ASSERT_EQ(h, h2);
+    const float per_unit = h / 768.0f;
+    EXPECT_TRUE(rows_differ(before, after, w, int(104 * per_unit), int(124 * per_unit)));
+    EXPECT_FALSE(rows_differ(before, after, w, int(640 * per_unit), int(700 * per_unit)));
+}
+
+// [SECTION] ending the run
+
+TEST_F(UserPaths, WindowCloseSigtermAndSigintEndTheRunAsExitDoes)
+{
+    enum { by_close, by_term, by_int };
+    for (int how : {by_close, by_term, by_int}) {
+        SCOPED_TRACE(how);
+        ::unlink((dir / "home/.config/Skyrova Installer.prf").c_str());
+        ::unlink((dir / "app/Log.txt").c_str());
+        const std::string dest = dir / ("dest" + std::to_string(how) + "/");
+        const std::string script = how == by_close ? "wait_status Looking for servers\nclose\n" : "";
+        shell_test::Process p(installer, dir / "app/", args(dest, script), owned_vars, env());
+        ASSERT_TRUE(p.started());
+        if (how != by_close) {
+            ASSERT_TRUE(shell_test::wait_for_text(dir / "app/Log.txt", looking, 60)) << log();
+            p.signal(how == by_term ? SIGTERM : SIGINT);
+        }
+        EXPECT_EQ(p.wait(60), 0) << log();
+        // Preferences written, worker threads stopped, temporary folder gone.
+        EXPECT_NE(log().find("Quit requested"), std::string::npos) << log();
+        EXPECT_NE(log().find("Clean exit from threads."), std::string::npos) << log();
+        EXPECT_NE(prefs().find(dest), std::string::npos) << prefs();
+        EXPECT_EQ(std::system(("test -z \"$(ls -A '" + dir / "tmp" + "')\"").c_str()), 0);
+    }
+}
+
+TEST_F(UserPaths, NoDisplayIsOneLineOnStandardErrorAndStatusOne)
+{
+    // Unset, or set but empty: both mean no display.
+    for (const std::vector<std::string>& display : std::vector<std::vector<std::string>>{{}, {"DISPLAY=", "WAYLAND_DISPLAY="}}) {
+        std::vector<std::string> e = env();
+        e.erase(e.begin());  // no SDL_VIDEODRIVER
+        e.insert(e.end(), display.begin(), display.end());
+        shell_test::Process p(installer, dir / "app/", args(dir / "dest/"), owned_vars, e);
+        ASSERT_TRUE(p.started());
+        EXPECT_EQ(p.wait(30), 1);
+        const std::string err = sky_test::read_file(dir / "app/stderr.txt");
+        EXPECT_EQ(err.rfind("no display: ", 0), 0u) << err;
+        EXPECT_EQ(count(err, "\n"), 1u) << err;
+        EXPECT_NE(err.find("SDL_VIDEODRIVER=offscreen"), std::string::npos) << err;
+        // No window, no GL context was ever made.
+        EXPECT_EQ(log().find("AGL_RGBA"), std::string::npos) << log();
+        EXPECT_NE(log().find("no display: "), std::string::npos);
+    }
+}
+
+TEST_F(UserPaths, KillNineKeepsTheLinesOfTheFramesBefore)
+{
+    const std::string dest = dir / "dest/";
+    shell_test::Process p(installer, dir / "app/", args(dest), owned_vars, env());
+    ASSERT_TRUE(p.started());
+    // The status line is logged in the first frame; it reaches the disk
+    // with that frame, not at exit.
+    ASSERT_TRUE(shell_test::wait_for_text(dir / "app/Log.txt", looking, 60)) << log();
+    p.signal(SIGKILL);
+    EXPECT_EQ(p.wait(30), 128 + SIGKILL);
+    const std::string text = log();
+    for (const std::string& line : {std::string("os_dir_prefs"), "Destination: " + dest + "\n", std::string(looking)})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+}
+
+// [SECTION] a program folder the user cannot write
+
+TEST_F(UserPaths, ReadOnlyProgramFolderKeepsTheLogInTheUsersStateFolder)
+{
+    // Root writes anywhere: the program then runs as nobody, in folders of
+    // its own.
+    const bool root = geteuid() == 0;
+    const std::vector<std::string> as_user =
+        root ? std::vector<std::string>{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}
+             : std::vector<std::string>{};
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    for (bool xdg : {true, false}) {
+        SCOPED_TRACE(xdg ? "XDG_STATE_HOME set" : "default state folder");
+        const std::string state = xdg ? dir / "state/" : dir / "home/.local/state/";
+        const std::string work = state + "Skyrova Installer/";
+        std::vector<std::string> e = env();
+        if (xdg) e.push_back("XDG_STATE_HOME=" + dir / "state");
+        if (root) ASSERT_EQ(std::system(("chown -R 65534:65534 '" + dir / "home" + "' '" + dir / "tmp" + "'").c_str()), 0);
+        const std::string app = dir / (xdg ? "app1/" : "app2/");
+        ASSERT_EQ(::mkdir(app.c_str(), 0755), 0);
+        if (xdg) {
+            ASSERT_EQ(::mkdir(state.c_str(), 0755), 0);
+            if (root) ASSERT_EQ(::chown(state.c_str(), 65534, 65534), 0);
+        }
+        {
+            shell_test::Process p(installer, app, args(dir / "home/dest/"), owned_vars, e, as_user, 0555);
+            ASSERT_TRUE(p.started());
+            ASSERT_TRUE(shell_test::wait_for_text(work + "Log.txt", looking, 60))
+                << sky_test::read_file(app + "stderr.txt");
+            p.signal(SIGTERM);
+            EXPECT_EQ(p.wait(60), 0);
+        }
+        ::chmod(app.c_str(), 0755);
+        const std::string where = "The program's folder " + app + " is not writable: the log is " + work + "Log.txt\n";
+        const std::string text = sky_test::read_file(work + "Log.txt");
+        EXPECT_EQ(text.rfind(where, 0), 0u) << text.substr(0, 300);
+        EXPECT_EQ(text.find("log.txt for "), where.size());
+        EXPECT_EQ(sky_test::read_file(app + "stderr.txt"), "Skyrova: " + where);
+        EXPECT_NE(text.find("Clean exit from threads."), std::string::npos);
+        struct stat st;
+        ASSERT_EQ(::stat(work.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_FALSE(sky_test::path_exists(app + "Log.txt"));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,338 @@
+// 3-D primitives, the background tiles and the screenshot on a real
+// context: the shapes' outlines and normals, the 4 x 4 tiles compared texel
+// by texel with the picture they were cut from, the tiles drawn back as the
+// picture, the failures of a bad picture, and screenshots compared with
+// what was drawn, each in the next free file.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../OGL/gl_test_context.h"
+#include "TEX_png.h"
+#include "bk_globals.h"
+#include "bk_memory.h"
+#include "oglp.h"
+#include "test_support.h"
+
+using gl_test::near;
+using gl_test::Pixel;
+
+namespace {
+
+const int W = 101, H = 70;  // an odd width: RGB rows of 303 bytes
+
+// The picture's pixel: a pattern that differs everywhere (x, y < 4096).
+void picture_texel(int x, int y, unsigned char* p)
+{
+    p[0] = (unsigned char)(x & 255);
+    p[1] = (unsigned char)(y & 255);
+    p[2] = (unsigned char)((x >> 8) * 16 + (y >> 8));
+    p[3] = 255;
+}
+
+// Writes an RGBA picture of w x h as "Resources/bitmaps/intro.png" under
+// app_path (rows bottom first).
+void write_picture(int w, int h)
+{
+    std::vector<unsigned char> img(size_t(w) * size_t(h) * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) picture_texel(x, y, &img[(size_t(y) * size_t(w) + size_t(x)) * 4]);
+    TEX_image_desc desc;
+    desc.format = GL_RGBA;
+    desc.dx = w;
+    desc.dy = h;
+    std::filesystem::create_directories(app_path + "Resources/bitmaps");
+    ASSERT_EQ(TEX_save_png("Resources/bitmaps/intro.png", desc, img.data()), 1);
+}
+
+class Oglp3dGL : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gl_.reset(new gl_test::Context(W, H));
+        ASSERT_TRUE(gl_->ok()) << gl_->error();
+        saved_ = app_path;
+        app_path = dir_.path();
+    }
+    void TearDown() override
+    {
+        app_path = saved_;
+        mnw.current_window = 0;
+        gl_.reset();
+    }
+    // A 3-D projection: window pixels in x and y, z from -100 to 100.
+    static void deep_ortho()
+    {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, W, 0, H, -100, 100);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        OGL_setstate(fog_fals, 0, lit_fals, al_none, deR_fals, deW_fals);
+        glColor4f(1, 1, 1, 1);
+    }
+    bool lit(int x, int y) const
+    {
+        const Pixel p = gl_->at(x, y);
+        return p.r || p.g || p.b;
+    }
+    std::vector<unsigned char> tile(int ref) const
+    {
+        std::vector<unsigned char> t(512 * 512 * 4);
+        glBindTexture(GL_TEXTURE_2D, GLuint(ref));
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, t.data());
+        return t;
+    }
+
+    std::unique_ptr<gl_test::Context> gl_;
+    sky_test::TempDir dir_;
+    std::string saved_;
+};
+
+}  // namespace
+
+TEST_F(Oglp3dGL, QuadNormalsAndTextureCorners)
+{
+    struct Case {
+        const char* name;
+        std::vector<float> p;  // p1..p4
+        float n[3];
+    };
+    const std::vector<Case> rows = {
+        {"four equal points", {1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3}, {0, 1, 0}},
+        {"in the x-y plane", {0, 0, 0, 5, 0, 0, 5, 5, 0, 0, 5, 0}, {0, 0, -1}},
+        {"in the x-z plane, long sides", {0, 0, 0, 0, 0, 9, 9, 0, 9, 9, 0, 0}, {0, -1, 0}},
+    };
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.name);
+        float n[3], st[4];
+        glBegin(GL_QUADS);
+        OGL_3dquad(&c.p[0], &c.p[3], &c.p[6], &c.p[9]);
+        glEnd();
+        glGetFloatv(GL_CURRENT_NORMAL, n);
+        glGetFloatv(GL_CURRENT_TEXTURE_COORDS, st);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(n[i], c.n[i], 1e-6) << i;
+        EXPECT_EQ(st[0], st01[0]);
+        EXPECT_EQ(st[1], st01[1]);
+        glBegin(GL_QUADS);
+        OGL_3dquad_st(&c.p[0], &c.p[3], &c.p[6], &c.p[9], 0.25f, 0.5f, 0.75f, 1.0f);
+        glEnd();
+        glGetFloatv(GL_CURRENT_NORMAL, n);
+        glGetFloatv(GL_CURRENT_TEXTURE_COORDS, st);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(n[i], c.n[i], 1e-6) << i;
+        EXPECT_EQ(st[0], 0.75f);  // p4 takes (s2, t1)
+        EXPECT_EQ(st[1], 0.5f);
+    }
+}
+
+TEST_F(Oglp3dGL, BoxAndWheelOutlines)
+{
+    struct Probe {
+        int x, y;
+        bool lit;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> draw;
+        std::vector<Probe> probes;
+    };
+    const std::vector<Case> rows = {
+        // 20 wide, 30 high, 10 deep, standing on (30, 10): x 20..40, y 10..40.
+        {"box", [] { OGL_cube(30, 10, 0, 20, 30, 10, 0, 1, 0, 1, 0); },
+         {{21, 11, true}, {39, 39, true}, {19, 25, false}, {41, 25, false}, {30, 41, false}, {30, 9, false}}},
+        // Turned 90 degrees about z (clockwise): x 30..60, y 10..30.
+        {"box turned", [] { OGL_cube(30, 20, 0, 20, 30, 10, 0, 1, 0, 1, 90); },
+         {{31, 11, true}, {58, 28, true}, {28, 20, false}, {45, 31, false}, {45, 9, false}}},
+        // Radius 15 on the x axis around (50, 35): from the side a 30 x 30
+        // square with its corners bevelled off.
+        {"wheel", [] { OGL_disc(50, 35, 0, 15); },
+         {{50, 35, true}, {50, 49, true}, {36, 35, true}, {63, 35, true}, {64, 48, false}, {50, 51, false},
+          {34, 35, false}}},
+    };
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.name);
+        deep_ortho();
+        gl_->clear(0, 0, 0);
+        c.draw();
+        for (const Probe& p : c.probes) EXPECT_EQ(lit(p.x, p.y), p.lit) << p.x << ", " << p.y;
+        GLint depth = 0;
+        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+        EXPECT_EQ(depth, 1) << "each shape pops what it pushed";
+    }
+}
+
+TEST_F(Oglp3dGL, TilesReassembleThePictureExactly)
+{
+    write_picture(1500, 1000);
+    mnw.current_window = -1;
+    OGL_make_back_tex();
+    EXPECT_EQ(oglp.back_dx, 1500);
+    EXPECT_EQ(oglp.back_dy, 1000);
+    int wrong = 0;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column) {
+            const std::vector<unsigned char> t = tile(oglp_back_tile_ref + 4 * row + column);
+            for (int j = 0; j < 512; ++j)
+                for (int i = 0; i < 512; ++i) {
+                    const int x = 512 * column + i, y = 512 * row + j;
+                    unsigned char want[4] = {0, 0, 0, 0};
+                    if (x < 1500 && y < 1000) picture_texel(x, y, want);
+                    const unsigned char* got = &t[(size_t(j) * 512 + size_t(i)) * 4];
+                    for (int k = 0; k < 4; ++k) wrong += got[k] != want[k];
+                }
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(Oglp3dGL, BadPicturesAreTheMisinstalledAlert)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* log;  // the reason in the log
+    };
+    const std::vector<Case> rows = {
+        {"missing", [] {}, "could not be read"},
+        {"damaged", [this] {
+             write_picture(64, 64);
+             std::string png = sky_test::read_file(dir_ / "Resources/bitmaps/intro.png");
+             png.resize(png.size() / 2);
+             sky_test::write_file(dir_ / "Resources/bitmaps/intro.png", png);
+         }, "PNG"},
+        {"wider than 2048", [] { write_picture(2049, 4); }, ""},
+        {"taller than 2048", [] { write_picture(4, 2049); }, ""},
+    };
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir_ / "Resources");
+        c.make();
+        sky_test::AlertRecorder alerts;
+        sky_test::LogCapture log;
+        mnw.current_window = -1;
+        EXPECT_THROW(OGL_make_back_tex(), sky_test::FatalAlert);
+        ASSERT_EQ(alerts.count(), 1u);
+        const sky_test::RecordedAlert& a = alerts.alerts()[0];
+        EXPECT_EQ(a.type, 2);
+        EXPECT_EQ(a.lines[0], "Trying to load a texture that you do not have!");
+        EXPECT_EQ(a.lines[1], "This smacks of a mis-installed copy of Skyrova!");
+        EXPECT_NE(a.lines[2].find("www."), std::string::npos);
+        EXPECT_EQ(a.lines[3], "Resources/bitmaps/intro.png");
+        EXPECT_FALSE(log.text().empty()) << "the reader logs why";
+        EXPECT_NE(log.text().find(c.log), std::string::npos) << log.text();
+        EXPECT_EQ(oglp.back_dx, 0);
+    }
+    // With a window current nothing is read, and nothing alerts.
+    sky_test::AlertRecorder alerts;
+    mnw.current_window = 0;
+    OGL_make_back_tex();
+    EXPECT_EQ(alerts.count(), 0u);
+}
+
+TEST_F(Oglp3dGL, TilesDrawThePictureBehindTheWindow)
+{
+    write_picture(2048, 2048);
+    mnw.current_window = -1;
+    OGL_make_back_tex();
+    struct Case {
+        const char* name;
+        int window;
+        int dx, dy;  // picture pixel shown at window pixel (0, 0)
+    };
+    // Before the first window the picture's right edge meets the window's
+    // and its top stands 512 px above it: x -1947..101, y -1466..582.
+    const std::vector<Case> rows = {{"in a window", 0, 0, 0}, {"before the first window", -1, 1947, 1466}};
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.name);
+        mnw.current_window = c.window;
+        gl_->clear(0, 0, 0);
+        OGL_plot_back_tex();
+        int wrong = 0;
+        const std::vector<Pixel> all = gl_->area(0, 0, W, H);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                unsigned char want[4];
+                picture_texel(x + c.dx, y + c.dy, want);
+                const Pixel& p = all[size_t(y) * W + size_t(x)];
+                wrong += !near(p, want[0], want[1], want[2], 0);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_F(Oglp3dGL, NoPictureDrawsNothingOrTheBackgroundColour)
+{
+    oglp.back_dx = oglp.back_dy = 0;
+    gl_->clear(0, 0, 0);
+    mnw.current_window = 0;
+    OGL_plot_back_tex();
+    EXPECT_TRUE(near(gl_->at(50, 35), 0, 0, 0));
+    mnw.current_window = -1;
+    OGL_plot_back_tex();
+    OGL_fillrect(34, 1, 0, 0, 1, 1);  // colour 34 for comparison, at one pixel
+    const Pixel ref = gl_->at(0, 0);
+    EXPECT_TRUE(near(gl_->at(50, 35), ref.r, ref.g, ref.b));
+    EXPECT_TRUE(near(gl_->at(W - 1, H - 1), ref.r, ref.g, ref.b));
+}
+
+TEST_F(Oglp3dGL, ScreenshotPngEqualsTheWindowInTheNextFreeFile)
+{
+    gl_->clear(0.2f, 0.4f, 0.6f);
+    OGL_fillrect(69, 1, 3, 5, 40, 20);
+    OGL_fillrect(56, 1, 60, 30, 41, 40);
+    const std::vector<Pixel> drawn = gl_->area(0, 0, W, H);
+    sky_test::write_file(dir_ / "screenshot_0.png", "not mine");
+    sky_test::write_file(dir_ / "screenshot_1.png", "not mine either");
+
+    OGL_screenshot(1);
+    EXPECT_EQ(sky_test::read_file(dir_ / "screenshot_0.png"), "not mine");
+    EXPECT_EQ(sky_test::read_file(dir_ / "screenshot_1.png"), "not mine either");
+    const std::string png = sky_test::read_file(dir_ / "screenshot_2.png");
+    ASSERT_FALSE(png.empty());
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(png.data());
+    unsigned char* data = nullptr;
+    TEX_image_desc desc;
+    ASSERT_EQ(TEX_load_png("shot", b, b + png.size(), data, 0, GL_RGB, 0, 0, 0, desc), 1);
+    ASSERT_EQ(desc.dx, W);
+    ASSERT_EQ(desc.dy, H);
+    int wrong = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const unsigned char* p = data + (size_t(y) * (W * 3 + size_t(desc.pad)) + size_t(x) * 3);
+            wrong += !near(drawn[size_t(y) * W + size_t(x)], p[0], p[1], p[2], 0);
+        }
+    nedfree(data);
+    EXPECT_EQ(wrong, 0);
+
+    // The count goes on from the last number even when an earlier file goes.
+    std::filesystem::remove(dir_ / "screenshot_0.png");
+    OGL_screenshot(1);
+    EXPECT_TRUE(sky_test::path_exists(dir_ / "screenshot_3.png"));
+    EXPECT_FALSE(sky_test::path_exists(dir_ / "screenshot_0.png"));
+    // Without save only the scratch image takes the pixels.
+    OGL_screenshot(0);
+    EXPECT_FALSE(sky_test::path_exists(dir_ / "screenshot_4.png"));
+    EXPECT_EQ(scratch_array[0], drawn[0].r);
+}
+
+TEST(oglp_3d, ScreenshotOfAWideWindowIsTheCentred2048Columns)
+{
+    // 2100 px wide: the shot starts at column 26 and ends at 2073.
+    GL_TEST_CONTEXT(gl, 2100, 8);
+    gl.clear(0, 0, 0);
+    OGL_fillrect(69, 1, 26, 0, 1, 8);    // red: the shot's first column
+    OGL_fillrect(56, 1, 2073, 0, 1, 8);  // green: its last
+    OGL_fillrect(0, 1, 25, 0, 1, 8);     // white: just outside on each side
+    OGL_fillrect(0, 1, 2074, 0, 1, 8);
+    OGL_screenshot(0);
+    const unsigned char* first = scratch_array;
+    const unsigned char* last = scratch_array + 2047 * 3;
+    EXPECT_EQ(first[0], 255);
+    EXPECT_EQ(first[1], 0);
+    EXPECT_EQ(last[0], 0);
+    EXPECT_EQ(last[1], 255);
+}
