@@ -92,7 +92,7 @@ struct server_config {
 static server_config g_config;
 static std::mutex g_rules_lock;
 static std::atomic<int> g_request_count{0};
-static volatile sig_atomic_t g_stop = 0;
+static std::atomic<int> g_stop{0};  // set by the signal handler, read by every connection thread
 
 static void die(const std::string& text)
 {
