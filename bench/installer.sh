@@ -15,7 +15,8 @@
 #   reference, update: the same with the script.
 # Every result is checked file by file against the product folder. Figures
 # (times, ratios, frames per second and CPU use during the transfer, peak
-# memory, machine load) go to bench/results/installer.txt.
+# memory of the whole program, machine load) go to
+# bench/results/installer.txt.
 #   bench/installer.sh [BUILD_DIR] [FILES] [BYTES] [ROUNDS]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -76,10 +77,23 @@ SCRIPT
   rm -rf "$work/app" "$work/home"; mkdir -p "$work/app" "$work/home"
   cp "$build/skyrova_installer" "$work/app/"
   (cd "$work/app" && HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" SDL_VIDEODRIVER=offscreen \
-    /usr/bin/time -f "%M %U %S %e" -o "$work/ours.time" ./skyrova_installer -path "$1" \
+    exec /usr/bin/time -f "%M %U %S %e" -o "$work/ours.time" ./skyrova_installer -path "$1" \
     --web_host=www.bench.invalid --pref:_proxy_host=127.0.0.1 "--pref:_proxy_port=$2" --pref:_rename_folder=0 \
-    --drive="$work/drive.txt" --drive_timeout=3000 > /dev/null)
+    --drive="$work/drive.txt" --drive_timeout=3000 > /dev/null) &
+  local timer=$!
   local log="$work/app/Log.txt"
+  # CPU time of the transfer phase: the log is written out every frame, so
+  # the status lines mark the phase's start and end as they happen.
+  local prog="" t0 c0 t1 c1
+  for _ in $(seq 2000); do prog=$(pgrep -P "$timer" skyrova_instal || true); [ -n "$prog" ] && break; sleep 0.01; done
+  until grep -q '^Status: OK I am installing' "$log" 2>/dev/null; do sleep 0.02; done
+  t0=$(date +%s.%N); c0=$(awk '{print $14 + $15}' "/proc/$prog/stat")
+  until grep -q '^Status: INSTALLATION COMPLETE!' "$log" 2>/dev/null; do sleep 0.02; done
+  t1=$(date +%s.%N); c1=$(awk '{print $14 + $15}' "/proc/$prog/stat")
+  wait "$timer"
+  local transfer_cores
+  transfer_cores=$(awk -v a="$c0" -v b="$c1" -v s="$t0" -v e="$t1" -v hz="$(getconf CLK_TCK)" \
+    'BEGIN { printf "%.2f", (b - a) / hz / (e - s) }')
   # From the first frame to the completion: the sum of the steps' waits.
   local total transfer f0 f1
   total=$(sed -n 's/^Drive: .* (after \([0-9.]*\) s, frame [0-9]*)$/\1/p' "$log" | awk '{s += $1} END {print s}')
@@ -87,8 +101,8 @@ SCRIPT
   f0=$(sed -n 's/^Drive: wait_status OK I am installing (after .*frame \([0-9]*\))$/\1/p' "$log")
   f1=$(sed -n 's/^Drive: wait_status INSTALLATION COMPLETE! (after .*frame \([0-9]*\))$/\1/p' "$log")
   read -r peak user sys elapsed < "$work/ours.time"
-  awk -v t="$total" -v tr="$transfer" -v f0="$f0" -v f1="$f1" -v u="$user" -v s="$sys" -v e="$elapsed" -v p="$peak" \
-    'BEGIN { printf "%.2f %.1f %.2f %d\n", t, (f1 - f0) / tr, (u + s) / e, p }'
+  awk -v t="$total" -v tr="$transfer" -v f0="$f0" -v f1="$f1" -v c="$transfer_cores" -v p="$peak" \
+    'BEGIN { printf "%.2f %.1f %.2f %d\n", t, (f1 - f0) / tr, c, p }'
 }
 
 reference() {  # dest port -> seconds
@@ -120,5 +134,6 @@ mkdir -p "$root/bench/results"
   awk '{ printf "%5d  %8.2f %6.2f %6.2f | %9.2f %6.2f %6.2f | %9.1f %5.2f %6.1f | %10.1f %5.2f %6.1f | %s\n",
          $1, $2, $3, $2 / $3, $4, $5, $4 / $5, $6, $7, $8 / 1024, $9, $10, $11 / 1024, $12 }' "$work/rows"
   awk '{ f += $2 / $3; u += $4 / $5; n++ } END { printf "mean ratio ours / reference: fresh %.2f, update %.2f (targets: at most 0.5)\n", f / n, u / n }' "$work/rows"
-  echo "fps: frames from \"OK I am installing\" to the end; cores: the program's CPU time over its whole run time"
+  echo "fps and cores: frames, and the program's CPU time over wall time, from \"OK I am installing\" to the end"
+  echo "targets: at least 50 fps and 3 cores' worth during the transfer; peak memory of the whole program under 200 MB"
 } | tee "$root/bench/results/installer.txt"
