@@ -19,8 +19,9 @@
 void MACIBM_init(int argc, const char* const* argv);
 
 // The hooks through which the lower layers reach the shell without
-// depending on it: the alert channel's shutdown (MACIBM_finishup) and
-// Return in a modal window (MACIBM_handleclick). MACIBM_init installs
+// depending on it: the alert channel's shutdown (MACIBM_finishup),
+// Return in a modal window (MACIBM_handleclick) and the pickers' folder
+// chooser (GetFilePathFromUser). MACIBM_init installs
 // them first; a test that runs the shell without it calls this.
 void MACIBM_install_hooks();
 
