@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bk_windows.h"
 #include "cmnd.h"
 #include "io_listing.h"
 #include "opensave_shell.h"
@@ -276,6 +277,16 @@ TEST_F(BrowserShell, HowARunEnds)
         EXPECT_EQ(mnw.current_window, 0);
         app_done = 0;
     }
+}
+
+TEST_F(BrowserShell, AnotherWindowMadeCurrentEndsTheRunWhereItIs)
+{
+    make_aircraft_tree();
+    then([](const BTN_opensave_state&) { MACIBM_startwind(2); });
+    std::string path = "Aircraft/General/zzz.acf";
+    EXPECT_EQ(run(BTN_open_window, 3, &path), 0);
+    EXPECT_EQ(mnw.current_window, 2) << "no window restored";
+    EXPECT_EQ(path, "Aircraft/General/zzz.acf");
 }
 
 TEST_F(BrowserShell, ATypeWithNothingToListShowsAnEmptyList)
