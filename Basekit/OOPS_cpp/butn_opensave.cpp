@@ -10,9 +10,7 @@
 #include <algorithm>
 
 #include "bk_alert.h"
-#include "bk_event.h"
 #include "bk_globals.h"
-#include "bk_windows.h"
 #include "butn_button.h"
 #include "butn_list.h"
 #include "butn_preview.h"
@@ -23,6 +21,8 @@
 // [SECTION] globals
 static int g_level = 0;  // the pop-up item shown as current; kept between calls
 static BTN_opensave_pass_fn g_pass_hook = nullptr;
+static BTN_startwind_fn g_startwind = nullptr;  // installed by the shell
+static BTN_frame_fn g_frame = nullptr;          // installed by the shell
 
 namespace {
 
@@ -261,6 +261,10 @@ int BTN_opensave(int open_save, int file_type, std::string* path)
         MACIBM_ALERT(0, "Bad file_type arg to BTN_opensave!", "", "", "", t_exit);
         return 0;
     }
+    if (!g_startwind || !g_frame) {
+        jer << "BTN_opensave: no shell to run the dialog in; answered as cancelled.\n";
+        return 0;
+    }
     const int previous = mnw.current_window;
     BTN_opensave_state r;
     r.window = open_save;
@@ -268,7 +272,7 @@ int BTN_opensave(int open_save, int file_type, std::string* path)
     r.folder = BTN_opensave_first_folder(file_type, *path);
     relist(r);
     r.sel = r.scroll = r.count / 2;
-    MACIBM_startwind(open_save);
+    g_startwind(open_save);
     // The keys of the frame that opened the dialog belong to the screen
     // that opened it: they must not act in the dialog before it is seen.
     return_hit = escape_hit = delete_hit = 0;
@@ -279,13 +283,19 @@ int BTN_opensave(int open_save, int file_type, std::string* path)
         if (end != pass_go_on) {
             // The key that ended the dialog is used up.
             return_hit = escape_hit = delete_hit = 0;
-            MACIBM_startwind(previous);
+            g_startwind(previous);
             return end == pass_chosen ? 1 : 0;
         }
         if (g_pass_hook) g_pass_hook(r);
-        MACIBM_event_proc();
+        g_frame();
     }
     return 0;
+}
+
+void BTN_opensave_set_shell(BTN_startwind_fn startwind, BTN_frame_fn frame)
+{
+    g_startwind = startwind;
+    g_frame = frame;
 }
 
 // [SECTION] test seam

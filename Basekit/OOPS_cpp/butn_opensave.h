@@ -12,7 +12,8 @@
 // Owns: the pop-up's current level (kept between calls) and the test seam
 // that sees every pass. Depends on: io_listing (the listings), butn_list,
 // butn_button, butn_preview (background and preview), oglp, the shell's
-// windows, frame loop, key flags, string table and alert channel.
+// window switch and frame (hooks the shell installs at start-up), key
+// flags, string table and alert channel.
 // Does not: check that a chosen file can be read or written (the caller
 // opens it), or follow links into folders (a link lists as a file).
 // Threads: main thread only; modal.
@@ -20,6 +21,14 @@
 
 #include <string>
 #include <vector>
+
+// The shell's window switch (MACIBM_startwind) and one frame of it
+// (MACIBM_event_proc), which the dialog's loop runs. The shell installs
+// them at start-up, so the widgets need nothing of the shell; without them
+// the dialog cannot show and answers "cancelled".
+typedef void (*BTN_startwind_fn)(int window);
+typedef void (*BTN_frame_fn)();
+void BTN_opensave_set_shell(BTN_startwind_fn startwind, BTN_frame_fn frame);
 
 const int BTN_open_window = 998;
 const int BTN_save_window = 999;
