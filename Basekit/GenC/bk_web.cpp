@@ -5,8 +5,8 @@
 #include "plat_launch.h"
 
 // [SECTION] globals
-web_class web = {web_default_host, "www.corvane.example", "/serverlist.txt", "/demo.html", "/store.html", "/"};
-
+// NOTE: the global web is defined with the other globals (bk_globals.cpp),
+// so every folder may read the settings without depending on the shell.
 static MACIBM_page_opener g_page_opener = nullptr;  // null: the user's browser
 
 // [SECTION] public

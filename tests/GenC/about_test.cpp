@@ -3,9 +3,11 @@
 // installer's road: download, signature check with a key made at run
 // time, unpacking into a folder of its own, and, in a child process, the
 // launch of the program unpacked there.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -66,7 +68,9 @@ public:
         root_ = *work_ / "web/";
         about_test::make_root(root_);
         ASSERT_EQ(chdir(work_->path().c_str()), 0);
-        std::vector<std::string> args = {"--root", root_};
+        requests_ = *work_ / "requests";
+        ASSERT_EQ(mkdir(requests_.c_str(), 0700), 0);
+        std::vector<std::string> args = {"--root", root_, "--record", requests_};
         for (const std::string& r : server_rules) args.insert(args.end(), {"--rule", r});
         server_.reset(new sky_test::HttpServerProcess(args));
         ASSERT_GT(server_->port(), 0);
@@ -101,6 +105,7 @@ public:
 
     about_test::Key key_;
     std::string root_;
+    std::string requests_;  // the server writes each request head here
     std::unique_ptr<sky_test::TempDir> work_;
     std::unique_ptr<sky_test::HttpServerProcess> server_;
     std::string saved_cwd_;
@@ -164,15 +169,16 @@ TEST_F(AboutBox, ServerListDecidesWhatTheBoxSaysAndOffers)
 TEST_F(AboutBox, UnreachableListIsFetchedAgainAndNothingIsOffered)
 {
     start_case({"/serverlist.txt status=503"});
-    int failures = 0;
-    run_until([&] {
-        failures = 0;
-        for (size_t at = log.text().find("HTTP Error for"); at != std::string::npos;
-             at = log.text().find("HTTP Error for", at + 1))
-            ++failures;
-        return failures >= 3;
-    });
-    EXPECT_GE(failures, 3);  // once per pass while the box is open
+    // The client logs a failure that repeats only once, so the attempts are
+    // counted where the server received them.
+    auto attempts = [&] {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(requests_)) n += e.is_regular_file();
+        return n;
+    };
+    run_until([&] { return attempts() >= 3; });
+    EXPECT_GE(attempts(), 3);  // once per pass while the box is open
+    EXPECT_NE(log.text().find("HTTP Error for"), std::string::npos);
     EXPECT_EQ(about_box.ins_state, about_idle);
     EXPECT_EQ(about_box.version_str_found, 0);
 }
