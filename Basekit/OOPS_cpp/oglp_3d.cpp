@@ -17,7 +17,6 @@
 #include "bk_web.h"
 #include "bk_globals.h"
 #include "bk_memory.h"
-#include "bk_web.h"
 #include "colr.h"
 #include "UTL_convert.h"
 #include "io_utils.h"
