@@ -5,15 +5,20 @@
 
 #include <ftw.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "bk_alert.h"
 #include "bk_globals.h"
 #include "ins_globals.h"
+#include "ins_leftovers.h"
 #include "ins_release.h"
 #include "ins_web.h"
 #include "io_utils.h"
@@ -27,6 +32,9 @@ static const int panels_while_comparing = 200;
 static const int max_skips_logged = 100;      // refused records named in the log, then only counted
 
 static DIR_progress_draw g_progress_draw = nullptr;
+
+float dir_kb_on_disk = 0;
+size_t dir_longest_place = 0;
 
 // [SECTION] byte classes
 static inline bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
@@ -118,6 +126,8 @@ static void read_file_line(dir_reader& r)
     v.sig_want = r.scan.token();
     const std::string name = r.scan.rest_of_line();
     v.path = r.folder + name;
+    if (v.path.size() <= rel_path_limit)
+        dir_longest_place = std::max(dir_longest_place, REL_relative_path(v.path).size());
 
     if (const char* problem = REL_path_problem(v.path)) {
         // A hostile file could hold millions of such lines: the log names
@@ -160,14 +170,44 @@ static void read_records(dir_reader& r)
 // nothing to do.
 static double counted_kb(float kb) { return kb < 1.0f ? 1.0 : double(kb); }
 
+// The block size of the volume that holds the destination (or its nearest
+// existing folder), bytes.
+static double destination_block_bytes()
+{
+    std::string probe = dest_dir_path;
+    while (!probe.empty()) {
+        struct statvfs vs;
+        if (statvfs((app_path + probe).c_str(), &vs) == 0) {
+            const unsigned long b = vs.f_frsize ? vs.f_frsize : vs.f_bsize;
+            return b >= 512 ? double(b) : 4096.0;
+        }
+        const size_t slash = probe.find_last_of('/', probe.size() > 1 ? probe.size() - 2 : 0);
+        if (slash == std::string::npos) break;
+        probe = probe.substr(0, slash + 1);
+    }
+    return 4096.0;
+}
+
+// A file of the listed size as it takes the disk: whole blocks.
+static double on_disk_kb(float kb, double block)
+{
+    return std::ceil(counted_kb(kb) * 1000.0 / block) * block / 1000.0;
+}
+
 static void compare_with_destination(const std::string& title)
 {
     const size_t n = sim_info.size();
     const size_t step = n / panels_while_comparing > 0 ? n / panels_while_comparing : 1;
-    double to_fetch = 0, to_install = 0;
+    const double block = destination_block_bytes();
+    double to_fetch = 0, to_install = 0, on_disk = 0;
+    std::set<std::string> cleaned;
     for (size_t i = 0; i < n; ++i) {
         file_version_struct& v = sim_info[i].versions.back();
         const std::string local = REL_local_path(v.path);
+        // A killed run's temporaries are no user's files: gone before
+        // anything counts the folder's contents.
+        const std::string folder = local.substr(0, local.rfind('/') + 1);
+        if (cleaned.insert(folder).second) LEFT_clean_folder(folder);
         if (i % step == 0) dir_progress_bar(0, float(i), float(n), 1, title, local);
         v.sig_have = sig_none;
         calc_file_md5(local, v.sig_have);
@@ -177,11 +217,13 @@ static void compare_with_destination(const std::string& title)
             continue;
         to_fetch += counted_kb(v.zip_kb);
         to_install += counted_kb(v.size_kb);
+        on_disk += on_disk_kb(v.size_kb, block);
         if (v.platform == plat_mac || v.platform == plat_windows || v.platform == plat_linux)
             this_install_has_exes = 1;
     }
     stg.kb_to_fetch = float(to_fetch);
     stg.kb_to_install = float(to_install);
+    dir_kb_on_disk = float(on_disk);
 }
 
 int read_directory(const std::string& path, std::string title)
@@ -189,6 +231,8 @@ int read_directory(const std::string& path, std::string title)
     deleted_files.clear();
     stg.kb_to_fetch = 0;
     stg.kb_to_install = 0;
+    dir_kb_on_disk = 0;
+    dir_longest_place = 0;
     sim_info.clear();
 
     zmap_class map(path);

@@ -22,6 +22,16 @@
 static const char* const dir_file_name = "directory.txt";
 static const char* const dir_archive_name = "directory.txt.zip";
 
+// What the files to install take on the destination's volume: each
+// file's size rounded up to the volume's block size, kilobytes; set by
+// read_directory beside stg.kb_to_install.
+extern float dir_kb_on_disk;
+
+// The longest place of a listed file below the destination, characters,
+// of the last directory file read (whatever the destination): what a
+// destination must leave room for.
+extern size_t dir_longest_place;
+
 // Reads the directory file at path into sim_info and compares every
 // current version with the destination folder dest_dir_path. title is the
 // first line of the progress panel. 3 when read and compared; 2 when the

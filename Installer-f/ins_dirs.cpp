@@ -1,10 +1,14 @@
 // ins_dirs: destination folder creation.
 #include "ins_dirs.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <set>
 
 #include "bk_alert.h"
 #include "bk_globals.h"
+#include "ins_directory.h"
 #include "ins_globals.h"
 #include "ins_release.h"
 #include "io_errors.h"
@@ -33,26 +37,54 @@ void make_dir_error(std::string path, int code)
 
 void make_shortcut() {}
 
+// [SECTION] room for the release
+// ".skyzip-" + a process id + "-" + a serial + ".tmp", and "._" + a name.
+static const size_t temp_name_room = 31;
+
+size_t INS_room_needed()
+{
+    size_t longest = std::strlen("Resources/preferences");
+    longest = std::max(longest, dir_longest_place);
+    return longest + temp_name_room;
+}
+
+bool INS_destination_fits(const std::string& dest) { return dest.size() + INS_room_needed() <= rel_path_limit; }
+
+void INS_destination_too_long(const std::string& dest)
+{
+    jer << "Destination refused: its path of " << dest.size() << " characters leaves no room for the release's "
+        << INS_room_needed() << ".\n";
+    MACIBM_ALERT(0,
+                 "The path of this destination is too long: Skyrova's files would not fit under it (a path may "
+                 "have at most " + std::to_string(rel_path_limit) + " characters).",
+                 "Please choose a folder with a shorter path.", "Install Location: " + dest.substr(0, 300),
+                 "", t_alert);
+}
+
 // [SECTION] steps
+// Makes one folder; on a failure shows it and answers its code.
+static int make_one(const std::string& path)
+{
+    const int r = make_folder(path);
+    if (!show_make_dir_err(r)) return 0;
+    make_dir_error(path, r);
+    return r;
+}
+
 // The destination and each of its ancestors below the root, outermost
 // first; stops at the first failure.
-static void make_destination_chain()
+static int make_destination_chain()
 {
-    if (dest_dir_path.empty()) return;
+    if (dest_dir_path.empty()) return 0;
     const std::string p = dest_dir_path.substr(0, dest_dir_path.size() - 1);
     size_t i = p.find('/');
     if (i == std::string::npos) i = 0;
     for (;;) {
         i = p.find('/', i + 1);
         const std::string step = p.substr(0, i);
-        if (!step.empty()) {
-            const int r = make_folder(step);
-            if (show_make_dir_err(r)) {
-                make_dir_error(step, r);
-                return;
-            }
-        }
-        if (i == std::string::npos) return;
+        if (!step.empty())
+            if (const int r = make_one(step)) return r;
+        if (i == std::string::npos) return 0;
     }
 }
 
@@ -82,20 +114,22 @@ static void move_aside_unless_link(const std::string& base, const char* name)
     if (!is_sim_link(path.c_str(), nullptr)) (void)rename_file(base, name, std::string("_") + name);
 }
 
-void make_dirs()
+// NOTE: a destination that cannot take one folder (read-only, full, not a
+// folder) cannot take the next either: the first failure is shown and the
+// rest is not tried, so the user sees one alert and can choose another
+// destination.
+int make_dirs()
 {
-    make_destination_chain();
-    for (const std::string& f : release_folders()) {
-        const int r = make_folder(dest_dir_path + f);
-        if (show_make_dir_err(r)) {
-            make_dir_error(dest_dir_path + f, r);
-            break;
-        }
+    if (!INS_destination_fits(dest_dir_path)) {
+        INS_destination_too_long(dest_dir_path);
+        return ENAMETOOLONG;
     }
-    for (const char* w : working_folders) {
-        const int r = make_folder(dest_dir_path + w);
-        if (show_make_dir_err(r)) make_dir_error(dest_dir_path + w, r);
-    }
+    if (const int r = make_destination_chain()) return r;
+    for (const std::string& f : release_folders())
+        if (const int r = make_one(dest_dir_path + f)) return r;
+    for (const char* w : working_folders)
+        if (const int r = make_one(dest_dir_path + w)) return r;
     for (const char* v : framework_versions) move_aside_unless_link(dest_dir_path + v, "Current");
     for (const char* t : framework_tops) move_aside_unless_link(dest_dir_path + t, "Resources");
+    return 0;
 }

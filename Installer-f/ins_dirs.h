@@ -2,8 +2,8 @@
 // the destination folder and its ancestors, every folder that will hold a
 // wanted file of the release, and the fixed working folders; and moving the
 // plug-in frameworks' "Current" and "Resources" entries aside when they are
-// real folders or files rather than symbolic links. Failures are shown
-// with make_dir_error (an alert the run survives).
+// real folders or files rather than symbolic links. The first failure is
+// shown with make_dir_error (an alert the run survives) and ends the work.
 // Depends on: the release model, the installer globals, the file
 // operations (make_folder, is_sim_link, rename_file), error_str, the
 // alert channel. Does not: delete anything, or make folders for files that
@@ -13,11 +13,24 @@
 
 #include <string>
 
-// Makes the destination's folders (see above).
-void make_dirs();
+// Makes the destination's folders (see above). 0, or the code of the
+// first folder that could not be made (shown; nothing after it is tried).
+int make_dirs();
 
 // The alert for a folder that could not be made (type 1; the run goes on).
 void make_dir_error(std::string path, int code);
+
+// Room a destination must leave under the 499-character limit of the file
+// functions: the longest place of the release's files (dir_longest_place,
+// at least the working folders'), plus the longest temporary name the
+// transfer puts beside a file.
+size_t INS_room_needed();
+
+// True when the destination (a folder path ending in '/') leaves that room.
+bool INS_destination_fits(const std::string& dest);
+
+// The alert for a destination whose path is too long (type 1).
+void INS_destination_too_long(const std::string& dest);
 
 // Nothing: kept for the callers of the framework's interface.
 void make_shortcut();

@@ -16,6 +16,7 @@
 #include "ins_directory.h"
 #include "ins_drive.h"
 #include "ins_dirs.h"
+#include "ins_fetch.h"
 #include "ins_globals.h"
 #include "ins_serverlist.h"
 #include "ins_start.h"
@@ -77,8 +78,9 @@ scr_line SCR_status_line(const scr_status_in& in)
 }
 
 scr_panel SCR_panel_choosing(int dir_state, float disk_req_kb, float free_kb, const std::string& install_name,
-                             int* space_ok)
+                             int* space_ok, float need_kb)
 {
+    if (need_kb < 0) need_kb = disk_req_kb;
     scr_panel p;
     if (dir_state == 0) {
         p.l[0].text = "I am figuring out what the latest version of Skyrova is right now...";
@@ -95,7 +97,7 @@ scr_panel SCR_panel_choosing(int dir_state, float disk_req_kb, float free_kb, co
     p.l[0].text = "You are about to install " + INS_size_text(disk_req_kb) + " of files to get " + install_name + ".";
     if (disk_req_kb > 0 && free_kb > 0) {
         p.l[1].text = "You have " + INS_size_text(free_kb) + " of drive space available for the selected directory.";
-        if (disk_req_kb < free_kb) {
+        if (need_kb < free_kb) {
             *space_ok = 1;
             p.l[2] = {"You may install at will.", scr_col_success};
         } else {
@@ -268,35 +270,11 @@ static void draw_background()
 // Server list (slot 0) and directory archive (slot 1).
 static void poll_downloads()
 {
-    if (stg.server_count == -1) {
-        std::string list = temp_path + "serverlist.txt";
-        if (http.net_check(0, web.host, web.serverlist_page, list) == 1) {
-            if (SRV_read_list(list))
-                jer << "Server list read: " << install_name << ", " << stg.server_count << " servers.\n";
-        }
-    }
-    if (stg.dir_state == 0 && stg.server_count > 0 && stg.server_index < stg.server_count) {
-        std::string zip = temp_path + dir_archive_name;
-        int r = http.net_check(1, server_name[stg.server_index], server_path[stg.server_index] + dir_archive_name, zip);
-        if (r == 2) {
-            jer << "Directory download from " << server_name[stg.server_index] << " failed; picking a server again.\n";
-            SRV_repick_after_dir_failure();
-        } else if (r == 1) {
-            int code = DIR_unpack_archive(zip, temp_path);
-            if (code == 0) {
-                stg.dir_state = 1;
-                jer << "Directory downloaded from " << server_name[stg.server_index] << ".\n";
-            } else {
-                MACIBM_ALERT(0, "DIR-scan: The installer cannot extract a file.", "Error: " + error_str(code),
-                             "Compressed File/" + zip, "Destination Path/" + temp_path, t_alert);
-            }
-            delete_file(zip);
-        }
-    }
+    FETCH_poll_server_list();
+    FETCH_poll_directory();
 }
 
-// Status line for this frame.
-static scr_line status_line()
+scr_status_in SCR_status_now()
 {
     scr_status_in in;
     in.all_done = next.all_done;
@@ -305,10 +283,15 @@ static scr_line status_line()
     in.phase = stg.phase;
     down_class* d = http.slots[1];
     in.dir_percent = d ? SCR_download_percent(1, d->received, d->content_length) : 0;
-    in.is_a_sim = stg.dir_state == 3 && stg.phase == 0 ? path_is_to_a_sim() : 0;
+    // After a stopped or failed install (phase 2) the status line still
+    // tells whether the destination holds an installation.
+    in.is_a_sim = stg.dir_state == 3 && stg.phase != 1 ? path_is_to_a_sim() : 0;
     in.site_name = web.site_name;
-    return SCR_status_line(in);
+    return in;
 }
+
+// Status line for this frame.
+static scr_line status_line() { return SCR_status_line(SCR_status_now()); }
 
 // The free space of the destination's volume, kilobytes; -1 when unknown.
 static float free_kilobytes()
@@ -372,8 +355,12 @@ static void install_clicked()
     restart_streams(1);
     stg.install_error = 0;
     TIDY_start_noting();
-    make_dirs();
+    const int made = make_dirs();
     TIDY_stop_noting();
+    if (made != 0) {  // shown; the user may choose another destination
+        TIDY_remove_made_folders();
+        return;
+    }
     if (!handle_EULA()) {  // no questions after DISAGREE
         TIDY_remove_made_folders();
         return;
@@ -472,13 +459,16 @@ void APP_update()
         scr.tot_disk_req = stg.kb_to_install;
         scr.tot_availabl = free_kilobytes();
         panel = SCR_panel_choosing(stg.dir_state, scr.tot_disk_req, scr.tot_availabl, install_name,
-                                   &scr.disk_space_avail);
+                                   &scr.disk_space_avail, dir_kb_on_disk);
     } else if (stg.phase == 1) {
         panel = installing_panel();
     } else {
         panel = SCR_panel_finished(stg.install_error);
     }
     if (stg.server_fail) panel = SCR_panel_server_fail(crnt_file_path);
+    std::string note[3];
+    if (FETCH_no_directory_note(note))
+        for (int i = 0; i < 3; ++i) panel.l[i] = {note[i], scr_col_warning};
     draw_panel(panel);
     INS_drive_panel(panel.l[0].text, panel.l[1].text, panel.l[2].text);
     scr_bar bar = SCR_bar_layout(scr.totl_inst_rat, stg.phase == 1);

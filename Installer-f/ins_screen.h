@@ -43,6 +43,10 @@ struct scr_status_in {
     std::string site_name;    // the maker's site, named in the red text
 };
 scr_line SCR_status_line(const scr_status_in& in);
+// The status line's inputs as the installer stands now. The installation
+// test runs whenever the destination can be chosen (phases 0 and 2) once
+// the directory is compared.
+scr_status_in SCR_status_now();
 
 // Percent of the directory download: received x 100 / expected, truncated;
 // -1 while the length is not known; 0 with no download.
@@ -54,9 +58,11 @@ struct scr_panel {
 };
 
 // Phase 0. free_kb < 0: the free space is not known. *space_ok is the
-// free-space verdict, kept when the free space is not known.
+// free-space verdict, kept when the free space is not known; it compares
+// need_kb (the files as they take the disk, in whole blocks; disk_req_kb
+// when negative) with the free space.
 scr_panel SCR_panel_choosing(int dir_state, float disk_req_kb, float free_kb, const std::string& install_name,
-                             int* space_ok);
+                             int* space_ok, float need_kb = -1);
 
 // What the installing panel depends on.
 struct scr_progress_in {

@@ -1,8 +1,10 @@
 // ins_serverlist: reading the server list and choosing a server.
 #include "ins_serverlist.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "bk_globals.h"
 #include "bk_string.h"
@@ -12,8 +14,16 @@
 #include "plat_time.h"
 #include "zmap.h"
 
-// [SECTION] record keywords
+// [SECTION] state
 static const int serverlist_versions[] = {820, 0};
+
+// The failover memory.
+struct srv_state {
+    unsigned failed = 0;  // bit i: server i failed since it last worked
+};
+static srv_state g_srv;
+
+// [SECTION] record keywords
 
 // True when the record at the cursor is the keyword: capitals exactly, then
 // a blank, a line end, a NUL or the end of the data. The cursor then stands
@@ -93,6 +103,7 @@ int SRV_read_list(const std::string& path)
         return 0;
     }
     stg.server_count = 0;
+    SRV_forget_failures();
     read_records(map);
     jer << "Server list: release \"" << install_name << "\", " << stg.server_count << " servers.\n";
     SRV_choose();
@@ -115,8 +126,60 @@ int SRV_weighted_index(int n, int r)
 
 void SRV_choose() { stg.server_index = SRV_weighted_index(stg.server_count, PLAT_rand()); }
 
-void SRV_repick_after_dir_failure()
+static unsigned all_servers(int n) { return n >= 32 ? ~0u : (1u << n) - 1; }
+
+// Server k's share of the weighted choice: the span of f where
+// trunc(n * f^1.5) is k, that is ((k+1)/n)^(2/3) - (k/n)^(2/3).
+static double weighted_share(int k, int n)
 {
-    const int n = stg.server_count;
-    stg.server_index = n <= 1 ? 0 : PLAT_rand() % n;
+    return std::pow(double(k + 1) / n, 2.0 / 3.0) - std::pow(double(k) / n, 2.0 / 3.0);
+}
+
+int SRV_pick(int n, unsigned failed, int r, srv_draw draw)
+{
+    if (n <= 0) return 0;
+    failed &= all_servers(n);
+    if (failed == 0 || failed == all_servers(n))
+        return draw == srv_weighted ? SRV_weighted_index(n, r) : (n <= 1 ? 0 : r % n);
+    std::vector<int> left;
+    for (int k = 0; k < n; ++k)
+        if (!(failed & (1u << k))) left.push_back(k);
+    if (draw == srv_uniform) return left[size_t(r) % left.size()];
+    double total = 0;
+    for (int k : left) total += weighted_share(k, n);
+    double target = double(r) / 2147483648.0 * total;
+    for (int k : left) {
+        target -= weighted_share(k, n);
+        if (target < 0) return k;
+    }
+    return left.back();
+}
+
+void SRV_server_failed(int index)
+{
+    if (index >= 0 && index < max_servers) g_srv.failed |= 1u << index;
+}
+
+void SRV_server_worked(int index)
+{
+    if (index >= 0 && index < max_servers) g_srv.failed &= ~(1u << index);
+}
+
+int SRV_all_failed()
+{
+    return stg.server_count > 0 && (g_srv.failed & all_servers(stg.server_count)) == all_servers(stg.server_count);
+}
+
+void SRV_forget_failures() { g_srv.failed = 0; }
+
+void SRV_choose_after_failure(srv_draw draw)
+{
+    if (SRV_all_failed()) SRV_forget_failures();
+    stg.server_index = SRV_pick(stg.server_count, g_srv.failed, PLAT_rand(), draw);
+}
+
+float SRV_next_pause(float last_pause_s)
+{
+    if (last_pause_s <= 0) return srv_retry_first_s;
+    return std::min(srv_retry_max_s, last_pause_s * 2);
 }

@@ -9,6 +9,7 @@
 #include "bk_dialogs.h"
 #include "bk_globals.h"
 #include "bk_string.h"
+#include "ins_dirs.h"
 #include "ins_globals.h"
 #include "io_folders.h"
 #include "io_listing.h"
@@ -78,6 +79,10 @@ int INS_take_path_argument(int argc, const char* const* argv, const std::string&
         jer << "-path: the folder's path is longer than " << dest_path_limit << " characters, argument ignored.\n";
         return 0;
     }
+    if (!INS_destination_fits(path)) {
+        INS_destination_too_long(path);
+        return 0;
+    }
     dest_dir_path = path;
     return 1;
 }
@@ -135,9 +140,14 @@ int pick_dest_path()
         jer << "The chosen folder's path is too long, destination unchanged: " << chosen.substr(0, 200) << "...\n";
         return 0;
     }
+    const std::string old = dest_dir_path;
     dest_dir_path = chosen;
-    if (path_is_to_a_sim()) return 1;
-    dest_dir_path += "Skyrova/";
+    if (!path_is_to_a_sim()) dest_dir_path += "Skyrova/";
+    if (!INS_destination_fits(dest_dir_path)) {
+        INS_destination_too_long(dest_dir_path);
+        dest_dir_path = old;
+        return 0;
+    }
     return 1;
 }
 

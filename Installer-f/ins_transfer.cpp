@@ -50,6 +50,12 @@ static std::string leaf_of(const std::string& path)
 
 static std::string stream_archive(int k) { return temp_path + char('0' + k) + ".zip"; }
 
+uint64_t XFER_listed_limit(float size_kb)
+{
+    if (!(size_kb >= 0)) return 0;
+    return uint64_t(double(size_kb) + 1) * 1000;
+}
+
 float XFER_fraction(long long received, long long content_length)
 {
     if (content_length < 0) return -0.01f;
@@ -58,9 +64,12 @@ float XFER_fraction(long long received, long long content_length)
 }
 
 // [SECTION] reset
+static void abandon_unpack(xfer_unpacking& u);
+
 void reset_streams()
 {
     for (int k = 0; k < xfer_streams; ++k) {
+        abandon_unpack(next.unpacking[k]);
         // NOTE: a download left running would be unpacked into whichever
         // entry the stream takes next; it is dropped with its archive.
         down_class*& slot = http.slots[xfer_first_slot + k];
@@ -116,64 +125,137 @@ static void remove_quietly(const std::string& path)
 }
 
 // [SECTION] unpacking
+// A full or read-only destination fails every stream and file the same
+// way: each kind of failure is shown once in a transfer.
 static void report_unpack_failure(int r, const std::string& archive, const std::string& destination)
 {
     stg.install_error = 1;
+    if (!next.alerted.insert(r).second) {
+        jer << "The installer cannot extract " << destination << " either: " << error_str(r) << "\n";
+        return;
+    }
     MACIBM_ALERT(0, "The installer cannot extract a file.", "Error: " + error_str(r),
                  "Compressed File: " + archive, "Destination: " + destination, t_alert);
 }
 
-// Unpacks the archive's file under a temporary name beside destination,
-// checks it and renames it over destination. 0, or the code that failed
-// with *bad set when the archive was at fault.
-static int unpack_checked(const std::string& archive, const std::string& destination,
-                          const std::string& sig_want, bool* bad)
+// The file and its AppleDouble record under their temporary names.
+static void remove_parts(const std::string& folder, const std::string& temp)
 {
-    const std::string folder = folder_of(destination);
-    const std::string leaf = leaf_of(destination);
-    *bad = true;
-    if (!archive_holds_only(archive, leaf)) {
-        jer << "Refused archive " << archive << ": it does not hold just the file " << leaf << ".\n";
-        return err_zip_read;
-    }
-    std::string temp = ".skyrova-" + leaf_of(archive) + ".part";
-    const std::string temp_full = folder + temp;
-    int r = zip_to_file(archive, folder, &temp, 1, dest_dir_path);
-    temp = ".skyrova-" + leaf_of(archive) + ".part";
+    remove_quietly(folder + temp);
+    remove_quietly(folder + "._" + temp);
+}
+
+// Puts the checked file in place, then its record, if the archive had one.
+static int commit_parts(const std::string& folder, const std::string& temp, const std::string& leaf)
+{
+    int r = rename_file(folder, temp, leaf);
     if (r != 0) {
-        remove_quietly(temp_full);
-        *bad = archive_fault(r);
+        remove_parts(folder, temp);
         return r;
     }
-    std::string sig = sig_none;
-    if (calc_file_md5(temp_full, sig) != 0 || sig != sig_want) {
-        jer << "Refused archive " << archive << ": its file has MD5 " << sig << ", the directory lists "
-            << sig_want << ".\n";
-        remove_quietly(temp_full);
-        return err_zip_read;
-    }
-    *bad = false;
-    r = rename_file(folder, temp, leaf);
-    if (r != 0) remove_quietly(temp_full);
+    struct stat st;
+    if (lstat((app_path + folder + "._" + temp).c_str(), &st) == 0) r = rename_file(folder, "._" + temp, "._" + leaf);
     return r;
 }
 
-xfer_unpack extract_and_delete_file(std::string archive, std::string destination, const std::string& sig_want)
+// Starts unpacking the archive's file (and record) under temporary names
+// beside its destination. False, with the code in *r, when it cannot start.
+static bool begin_unpack(xfer_unpacking& u, int* r)
 {
-    bool bad = false;
-    const int r = unpack_checked(archive, destination, sig_want, &bad);
-    if (r != 0 && !bad) report_unpack_failure(r, archive, destination);
-    int c = 0;
-    if (r == 0 && destination.find("Contents/MacOS/") != std::string::npos)
-        c = make_file_executable(destination.c_str());
-    if (stg.log_actions) {
-        jer << "EXPANDING file " << destination << ", with result=" << r << ".\n";
-        jer << "CHMODING  file " << destination << ", with result=" << c << ".\n";
+    const std::string folder = folder_of(u.destination);
+    const std::string leaf = leaf_of(u.destination);
+    if (!archive_holds_only(u.archive, leaf)) {
+        jer << "Refused archive " << u.archive << ": it does not hold just the file " << leaf << ".\n";
+        *r = err_zip_read;
+        return false;
     }
-    const int d = delete_file(archive);
-    if (stg.log_actions) jer << "DELETING  file " << archive << ", with result=" << d << ".\n";
+    // Stream k's archive "k.zip" is unpacked as ".skyrova-k.zip.part".
+    u.temp = ".skyrova-" + leaf_of(u.archive) + ".part";
+    u.written = u.temp;
+    u.job = zip_job_start(u.archive, folder, &u.written, 1, dest_dir_path, u.max_bytes, r);
+    return u.job != nullptr;
+}
+
+// Once the archive is unpacked (r its result): checks the file's MD5 and
+// renames it over the destination. 0, or the code that failed with *bad
+// set when the archive was at fault.
+static int check_and_commit(const xfer_unpacking& u, int r, bool* bad)
+{
+    const std::string folder = folder_of(u.destination);
+    *bad = true;
+    if (r != 0) {
+        remove_parts(folder, u.temp);
+        *bad = archive_fault(r);
+        if (r == err_zip_read) jer << "Refused archive " << u.archive << ": it is damaged or larger than listed.\n";
+        return r;
+    }
+    std::string sig = sig_none;
+    if (calc_file_md5(folder + u.temp, sig) != 0 || sig != u.sig_want) {
+        jer << "Refused archive " << u.archive << ": its file has MD5 " << sig << ", the directory lists "
+            << u.sig_want << ".\n";
+        remove_parts(folder, u.temp);
+        return err_zip_read;
+    }
+    *bad = false;
+    return commit_parts(folder, u.temp, leaf_of(u.destination));
+}
+
+// Ends an unpacking whose job has finished with r (or could not start):
+// check, put in place, report, make programs executable, log, delete the
+// archive.
+static xfer_unpack finish_unpack(xfer_unpacking& u, int r)
+{
+    zip_job_end(u.job);
+    u.job = nullptr;
+    // NOTE: with no temporary name the archive was refused before anything
+    // was written; there is nothing beside the destination to remove.
+    bool bad = true;
+    if (!u.temp.empty()) r = check_and_commit(u, r, &bad);
+    if (r != 0 && !bad) report_unpack_failure(r, u.archive, u.destination);
+    int c = 0;
+    if (r == 0 && u.destination.find("Contents/MacOS/") != std::string::npos)
+        c = make_file_executable(u.destination.c_str());
+    if (stg.log_actions) {
+        jer << "EXPANDING file " << u.destination << ", with result=" << r << ".\n";
+        jer << "CHMODING  file " << u.destination << ", with result=" << c << ".\n";
+    }
+    const int d = delete_file(u.archive);
+    if (stg.log_actions) jer << "DELETING  file " << u.archive << ", with result=" << d << ".\n";
+    u = xfer_unpacking();
     if (r == 0) return xfer_unpacked;
     return bad ? xfer_bad_archive : xfer_unpack_failed;
+}
+
+// Drops an unpacking half-way (a reset): nothing of it stays beside the
+// destination, and the old file is as it was.
+static void abandon_unpack(xfer_unpacking& u)
+{
+    if (!u.job) return;
+    zip_job_end(u.job);
+    remove_parts(folder_of(u.destination), u.temp);
+    u = xfer_unpacking();
+}
+
+static xfer_unpacking unpacking_of(const std::string& archive, const std::string& destination,
+                                   const std::string& sig_want, uint64_t max_bytes)
+{
+    xfer_unpacking u;
+    u.archive = archive;
+    u.destination = destination;
+    u.sig_want = sig_want;
+    u.max_bytes = max_bytes;
+    return u;
+}
+
+xfer_unpack extract_and_delete_file(std::string archive, std::string destination, const std::string& sig_want,
+                                    uint64_t max_bytes)
+{
+    xfer_unpacking u = unpacking_of(archive, destination, sig_want, max_bytes);
+    int r = 0;
+    if (begin_unpack(u, &r)) {
+        for (bool done = false; !done && r == 0;) r = zip_job_step(u.job, UINT64_MAX, &done);
+    }
+    return finish_unpack(u, r);
 }
 
 // [SECTION] one entry
@@ -197,24 +279,56 @@ static void nuke_entry(const std::string& destination)
     }
 }
 
-// A failed download or a wrong archive: show it, choose a server again
-// and let the same stream retry its own entry after its pause.
+// A failed download or a wrong archive: show it, remember the server that
+// failed, choose another and let the same stream retry its own entry
+// after its pause.
 static void download_failed(int k)
 {
     stg.server_fail = 1;
-    SRV_choose();
+    SRV_server_failed(next.server[k]);
+    SRV_choose_after_failure(srv_weighted);
     float& wait = next.retry_wait[k];
-    wait = wait <= 0 ? xfer_retry_first_s : std::min(xfer_retry_max_s, wait * 2);
+    wait = SRV_next_pause(wait);
     next.retry_at[k] = ztim.elapsed + wait;
+}
+
+// What an unpacked (or refused) archive comes to for the stream.
+static entry_step unpack_result(int k, file_version_struct& v, xfer_unpack u)
+{
+    if (u == xfer_bad_archive) {
+        download_failed(k);
+        return step_running;
+    }
+    SRV_server_worked(next.server[k]);
+    stg.server_fail = 0;
+    next.retry_wait[k] = 0;
+    if (u == xfer_unpacked) {
+        v.up_to_date = 1;
+        next.kb_done_zipped += v.zip_kb;
+        next.kb_done_expanded += v.size_kb;
+    }
+    return step_finished;
+}
+
+// One slice of the stream's unpacking; the frame goes on between slices.
+static entry_step continue_unpack(int k, file_version_struct& v)
+{
+    xfer_unpacking& u = next.unpacking[k];
+    bool done = false;
+    const int r = zip_job_step(u.job, xfer_unpack_slice, &done);
+    if (!done) return step_running;
+    return unpack_result(k, v, finish_unpack(u, r));
 }
 
 static entry_step fetch_entry(int k, file_version_struct& v, const std::string& source,
                               const std::string& destination)
 {
     stg.file_action = 1;
+    if (next.unpacking[k].job) return continue_unpack(k, v);
     if (next.retry_wait[k] > 0 && ztim.elapsed < next.retry_at[k]) return step_running;
     const int slot = xfer_first_slot + k;
     const std::string archive = stream_archive(k);
+    if (!http.slots[slot]) next.server[k] = stg.server_index;
     const int r = http.net_check(slot, server_name[stg.server_index], source, archive);
     if (r == 0) {
         const down_class* d = http.slots[slot];
@@ -226,19 +340,11 @@ static entry_step fetch_entry(int k, file_version_struct& v, const std::string& 
         download_failed(k);
         return step_running;
     }
-    const xfer_unpack u = extract_and_delete_file(archive, destination, v.sig_want);
-    if (u == xfer_bad_archive) {
-        download_failed(k);
-        return step_running;
-    }
-    stg.server_fail = 0;
-    next.retry_wait[k] = 0;
-    if (u == xfer_unpacked) {
-        v.up_to_date = 1;
-        next.kb_done_zipped += v.zip_kb;
-        next.kb_done_expanded += v.size_kb;
-    }
-    return step_finished;
+    xfer_unpacking& u = next.unpacking[k];
+    u = unpacking_of(archive, destination, v.sig_want, XFER_listed_limit(v.size_kb));
+    int code = 0;
+    if (begin_unpack(u, &code)) return continue_unpack(k, v);
+    return unpack_result(k, v, finish_unpack(u, code));
 }
 
 // One step of stream k on its entry.

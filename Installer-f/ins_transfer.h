@@ -6,15 +6,20 @@
 // does one step of every active stream and returns at once; the screen
 // calls it repeatedly for 10 ms of each frame. The number of streams
 // follows the measured rate (or the "_stream_count" preference), and a
-// failed download makes the stream pick another server and retry its own
-// entry after a pause that doubles from 1 s up to 30 s, without a limit on
-// the number of tries.
+// failed download makes the stream pick another server (one that has not
+// failed since it last worked, while there is one) and retry its own entry
+// after a pause that doubles from 1 s up to 30 s, without a limit on the
+// number of tries.
 // Nothing from a server reaches the destination unchecked: an archive must
-// hold exactly the listed file (plus its AppleDouble record), it is
-// unpacked under a temporary name in the file's own folder with the
-// destination as the containment root, and only a file whose MD5 is the one
-// the directory lists replaces the installed one; anything else counts as a
-// failed download, and the user's old file stays as it was.
+// hold exactly the listed file (plus its AppleDouble record), no entry may
+// write more than the listed size, it is unpacked (with its record) under
+// temporary names in the file's own folder with the destination as the
+// containment root, and only a file whose MD5 is the one the directory
+// lists replaces the installed one; anything else counts as a failed
+// download, leaves nothing behind, and the user's old file stays as it was.
+// An archive is unpacked a slice (xfer_unpack_slice bytes) per step, so a
+// large file does not hold up the frame. A failure to write the
+// destination is shown once per kind and transfer.
 // Owns: the stream table `next`. Depends on: the HTTP client (http), the
 // zip reader, the file operations, the release model, the server choice,
 // the installer globals and stg, the clock ztim, the alert channel, the log
@@ -22,12 +27,27 @@
 // Threads: main thread only.
 #pragma once
 
+#include <cstdint>
+#include <set>
 #include <string>
 
 const int xfer_streams = 4;     // streams 0..3 use HTTP slots 2..5
 const int xfer_first_slot = 2;  // slot of stream 0
-const float xfer_retry_first_s = 1.0f;  // pause after a stream's first failure
-const float xfer_retry_max_s = 30.0f;   // longest pause between tries
+
+struct zip_unpack_job;
+
+// An archive a stream is unpacking, a slice per step, so a large file
+// does not hold up the frame.
+struct xfer_unpacking {
+    zip_unpack_job* job = nullptr;  // the zip reader's job; null when none
+    std::string archive;            // the downloaded archive
+    std::string destination;        // the file it replaces
+    std::string sig_want;           // the MD5 the directory lists
+    uint64_t    max_bytes = 0;      // most bytes the file may hold
+    std::string temp;               // the name it is written under, beside destination
+    std::string written;            // the reader's first-name string (must outlive the job)
+};
+const uint64_t xfer_unpack_slice = 1 << 20;  // bytes unpacked per stream step
 
 // The stream table: the screen resets it and reads its counters, the
 // engine advances it.
@@ -43,12 +63,16 @@ struct next_class {
     float kb_done_expanded = 0;          // expanded KB of those entries
     float retry_wait[xfer_streams] = {}; // the stream's current pause after failures, s; 0 none
     float retry_at[xfer_streams] = {};   // ztim.elapsed when it may try again, s
+    int   server[xfer_streams] = {};     // server index the stream's running download asks
+    std::set<int> alerted;               // error codes already shown in this transfer
+    xfer_unpacking unpacking[xfer_streams];  // the stream's archive being unpacked
 };
 extern next_class next;
 
 // Two streams wanting the first entry, counters 0, start time now. Cancels
-// the downloads running on slots 2..5 and deletes their partial archives
-// (never anything in the destination).
+// the downloads running on slots 2..5 and deletes their partial archives,
+// and drops unpackings half-way with their temporaries (the files they
+// would replace stay as they were).
 void reset_streams();
 
 // One step of every active stream. While work remains: stg.install_error
@@ -64,10 +88,15 @@ enum xfer_unpack {
 };
 
 // Unpacks archive (which must hold the file named by destination's last
-// component) next to destination, checks its MD5 against sig_want, puts it
-// in place, makes programs inside bundles executable, logs (with
-// stg.log_actions) and deletes the archive.
-xfer_unpack extract_and_delete_file(std::string archive, std::string destination, const std::string& sig_want);
+// component, of at most max_bytes) next to destination, checks its MD5
+// against sig_want, puts it in place, makes programs inside bundles
+// executable, logs (with stg.log_actions) and deletes the archive.
+xfer_unpack extract_and_delete_file(std::string archive, std::string destination, const std::string& sig_want,
+                                    uint64_t max_bytes = UINT64_MAX);
+
+// The most bytes a listed file may hold: its size is listed in kilobytes
+// of 1000 bytes, rounded down.
+uint64_t XFER_listed_limit(float size_kb);
 
 // The streams wanted for a rate in KB/s: 9, 8, 6, 4 above 200, 150, 100
 // and 50 KB/s, else 2; a non-zero stream_count preference instead.

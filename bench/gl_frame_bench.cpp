@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "OGL_extensions.h"
+#include "bench_gl.h"
 #include "OGL_state.h"
 #include "bk_globals.h"
 #include "colr.h"
@@ -45,22 +46,6 @@ static PLAT_gl_proc counting_loader(const char* name)
 }
 
 // [SECTION] scene
-static void make_texture(int ref, int w, int h, unsigned seed)
-{
-    std::vector<unsigned char> px(size_t(w) * size_t(h) * 4);
-    for (size_t i = 0; i < px.size(); i += 4) {
-        px[i] = (unsigned char)(i * seed);
-        px[i + 1] = (unsigned char)(i >> 8);
-        px[i + 2] = (unsigned char)(seed * 40);
-        px[i + 3] = (i / 4) % 7 ? 255 : 0;
-    }
-    // Through the texture manager, as the program's own textures go.
-    std::memcpy(scratch_array, px.data(), px.size());
-    scratch_dx = w;
-    scratch_dy = h;
-    tman.load_texture(4, ref, 0x502, 101, "scratch_array:bench texture");
-}
-
 static const char* const sample_line = "Downloading Resources/default scenery/+50-010.dsf  12,345 KB left";
 
 static void draw_frame()
@@ -85,16 +70,8 @@ static void draw_frame()
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
-    if (PLAT_video_init() != 0) {
-        std::fprintf(stderr, "no video: %s\n", PLAT_window_error());
-        return 1;
-    }
-    plat_window* window = PLAT_window_open("gl_frame_bench", 1024, 768, plat_window_hidden);
-    plat_gl_context* context = window ? PLAT_gl_context_create(window, 0, nullptr) : nullptr;
-    if (!context) {
-        std::fprintf(stderr, "no GL context: %s\n", PLAT_window_error());
-        return 1;
-    }
+    bench_gl gl;
+    if (!bench_gl_open("gl_frame_bench", &gl)) return 1;
     PLAT_gl_set_loader(counting_loader);
     real_enable = reinterpret_cast<OGL_pfn_enable>(PLAT_gl_backend_proc("glEnable"));
     real_disable = reinterpret_cast<OGL_pfn_enable>(PLAT_gl_backend_proc("glDisable"));
@@ -102,16 +79,10 @@ int main(int argc, char** argv)
     real_active = reinterpret_cast<OGL_pfn_active_texture>(PLAT_gl_backend_proc("glActiveTextureARB"));
     glExt.init_entry_points();
     glExt.init_extensions();
-    mnw.current_window = 0;
-    mnw.window_w = 1024;
-    mnw.window_h = 768;
-    OGL_pix_specs(0);
-    OGL_nrml_colors();
-    glDepthMask(GL_FALSE);
-    tman_register_blank();
-    make_texture(388, 512, 512, 3);
-    make_texture(389, 1024, 1024, 5);
-    make_texture(390, 1024, 1024, 7);
+    bench_gl_window0();
+    bench_noise_texture(388, 512, 512, 3, true);
+    bench_noise_texture(389, 1024, 1024, 5, true);
+    bench_noise_texture(390, 1024, 1024, 7, true);
     colr.assign(46, 0.9f, 0.9f, 0.9f);
 
     for (int i = 0; i < 10; ++i) draw_frame();  // warm up
@@ -132,8 +103,6 @@ int main(int argc, char** argv)
     std::printf("glyphs per second: %.0f\n", 2000.0 * double(frames) / elapsed);
     std::printf("GL state calls per frame: %.1f\n", double(g_state_calls) / double(frames));
     PLAT_gl_set_loader(nullptr);
-    PLAT_gl_context_destroy(context);
-    PLAT_window_close(window);
-    PLAT_video_quit();
+    bench_gl_close(&gl);
     return 0;
 }

@@ -5,11 +5,12 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  zlib1g-dev libpng-dev libminizip-dev libsquish-dev
+  zlib1g-dev libpng-dev libminizip-dev libsquish-dev libsodium-dev
   libsdl2-dev libgl1-mesa-dev libegl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0 libgbm1
   googletest libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   xvfb xauth zip unzip curl python3 python3-pil python3-shapely fonts-dejavu-core
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # ThreadSanitizer pass over the thread layer, its locks and queues, and the
-# texture manager's deferred loading (file reads on a worker thread).
+# texture manager's deferred loading (file reads on a worker thread) and the
+# movie recorder with its compressor thread (on the offscreen GL driver).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -10,5 +11,7 @@ cmake --build build-tsan --parallel "$(nproc)" --target tests_Thread tests_UTL t
 cd build-tsan
 TSAN_OPTIONS=halt_on_error=1 tests/tests_Thread
 TSAN_OPTIONS=halt_on_error=1 tests/tests_UTL
-SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TSAN_OPTIONS=halt_on_error=1 \
-  tests/tests_OOPS_cpp --gtest_filter='TmanAsync.*'
+# The software renderer runs without its own threads (LP_NUM_THREADS=0):
+# they are not built for the sanitizer, and the threads under test are ours.
+LP_NUM_THREADS=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TSAN_OPTIONS=halt_on_error=1 \
+  tests/tests_OOPS_cpp --gtest_filter='TmanAsync.*:*QtimRecord*'

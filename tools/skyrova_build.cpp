@@ -32,6 +32,7 @@
 #include "OGL_state.h"
 #include "UTL_cmdline.h"
 #include "UTL_convert.h"
+#include "bk_alert.h"
 #include "bk_finishup.h"
 #include "bk_globals.h"
 #include "bk_string.h"
@@ -185,6 +186,8 @@ int main(int argc, char** argv)
     MACIBM_finishup_steps steps;
     steps.restore_display = close_window;
     MACIBM_set_finishup_steps(steps);
+    // A fatal alert finishes up as in the installer: the window closes first.
+    MACIBM_set_alert_shutdown(MACIBM_finishup);
 
     open_window();
     BLD_set_key_source(next_key);

@@ -26,6 +26,20 @@ static bool match_in_folder(const char* folder, char* name)
     return found;
 }
 
+// Corrects the last component of path (which ends there) from a listing
+// of the folder that holds it.
+static bool match_component(char* path, char* component)
+{
+    if (component == path) return match_in_folder(".", component);
+    if (component == path + 1 && path[0] == '/') return match_in_folder("/", component);
+    // The folder is the text before the '/' that precedes the component.
+    char* separator = component - 1;
+    *separator = 0;
+    const bool matched = match_in_folder(path, component);
+    *separator = '/';
+    return matched;
+}
+
 // [SECTION] public
 void findPath(char* path)
 {
@@ -38,18 +52,9 @@ void findPath(char* path)
         char* slash = std::strchr(component, '/');
         if (slash) *slash = 0;
 
-        bool matched;
-        if (component == path) {
-            matched = match_in_folder(".", component);
-        } else if (component == path + 1 && path[0] == '/') {
-            matched = match_in_folder("/", component);
-        } else {
-            // The folder is the text before the '/' that precedes the component.
-            char* separator = component - 1;
-            *separator = 0;
-            matched = match_in_folder(path, component);
-            *separator = '/';
-        }
+        // A component that exists as written is kept without listing its
+        // folder, which for a folder of thousands of entries costs far more.
+        const bool matched = stat(path, &st) == 0 || match_component(path, component);
 
         if (!slash) return;
         *slash = '/';

@@ -2,8 +2,10 @@
 // launching, and the large-address flag of Windows programs.
 #include "io_folders.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +14,6 @@
 #include <cstring>
 
 #include "bk_alert.h"
-#include "bk_finishup.h"
 #include "bk_globals.h"
 #include "io_errcodes.h"
 #include "plat_folders.h"
@@ -28,6 +29,10 @@ static io_folders_state g_folders;
 // than this would leave no room for the names callers put after it, so such
 // a folder (from the environment) counts as unavailable.
 static const size_t folder_path_max = 400;
+
+// Private temporary folders are named this, the process id, '-' and six
+// characters of mkdtemp.
+static const char* const temp_prefix = "skyrova-";
 
 // [SECTION] internal helpers
 static bool is_folder(const std::string& path)
@@ -57,6 +62,33 @@ static bool usable(const std::string& folder) { return !folder.empty() && folder
 
 static bool find_home(std::string& home) { return PLAT_home_folder(home) == 0 && usable(home); }
 
+// The process id in a private folder's name "skyrova-PID-XXXXXX", or 0.
+static pid_t temp_folder_owner(const char* name)
+{
+    if (std::strncmp(name, temp_prefix, std::strlen(temp_prefix)) != 0) return 0;
+    const char* p = name + std::strlen(temp_prefix);
+    long pid = 0;
+    for (; *p >= '0' && *p <= '9' && pid < 1L << 22; ++p) pid = pid * 10 + (*p - '0');
+    if (*p != '-' || std::strlen(p + 1) != 6) return 0;
+    return pid_t(pid);
+}
+
+// Private folders of this user that runs which ended (killed, crashed) left
+// behind; their process id says whether the run is still going.
+static void remove_stale_temp_folders(const std::string& parent)
+{
+    DIR* dir = opendir(parent.c_str());
+    if (!dir) return;
+    while (dirent* e = readdir(dir)) {
+        const pid_t pid = temp_folder_owner(e->d_name);
+        if (pid <= 0 || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+        const std::string path = parent + e->d_name;
+        if (!is_own_private_folder(path)) continue;
+        if (PLAT_remove_tree(path) == 0) jer << "Removed the temporary folder of an ended run: " << path << "\n";
+    }
+    closedir(dir);
+}
+
 static bool find_temp_folder(std::string& out)
 {
     if (is_own_private_folder(g_folders.temp_folder)) {
@@ -65,9 +97,12 @@ static bool find_temp_folder(std::string& out)
     }
     g_folders.temp_folder.clear();
     std::string parents[2] = {env_folder("TMPDIR"), "/tmp/"};
+    const std::string prefix = temp_prefix + std::to_string(getpid()) + "-";
     for (const std::string& parent : parents) {
         std::string made;
-        if (!usable(parent) || PLAT_make_private_folder(parent, "skyrova-", made) != 0) continue;
+        if (!usable(parent)) continue;
+        remove_stale_temp_folders(parent);
+        if (PLAT_make_private_folder(parent, prefix, made) != 0) continue;
         g_folders.temp_folder = made;
         out = made;
         return true;
@@ -243,7 +278,7 @@ int launch_app(const std::string& path, const std::string& arg)
         jer << "Could not launch " << program << ": " << strerror(e) << "\n";
         return e;
     }
-    MACIBM_finishup(1);
+    MACIBM_run_shutdown(1);
     exit(1);
 }
 

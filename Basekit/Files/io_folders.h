@@ -4,9 +4,11 @@
 // system libraries loaded by name, starting another program in place of
 // this one, and the large-address flag of Windows programs.
 // Owns: the temporary folder of this run (made on first use, removed by
-// remove_OS_temp_folder at shutdown).
-// Depends on: plat_folders, plat_launch, the log jer, the alert channel,
-// the shutdown sequence.
+// remove_OS_temp_folder at shutdown; named "skyrova-" + process id + "-"
+// + six random characters, so that the first use of a later run removes
+// the folders of this user's runs that ended without removing theirs).
+// Depends on: plat_folders, plat_launch, the log jer, the alert channel
+// (and through it the shutdown sequence).
 // Does not: look paths up without regard to case, or prefix app_path except
 // where stated.
 // Threads: main thread.

@@ -63,6 +63,25 @@ struct zip_state {
 };
 static zip_state g_zip;
 
+// A plain file being written a slice at a time.
+struct plain_file_run {
+    int             fd = -1;   // the temporary, open; -1 when no file is being written
+    std::string     tmp;       // its name in place.dir_fd
+    zip_entry_place place;     // where the file lands
+    unz_file_info64 info = {}; // its entry record
+    std::string     out_path;  // for log lines
+    uint64_t        total = 0; // bytes written so far
+};
+
+// Where the walk through the archive stands.
+enum unpack_walk {
+    walk_first,  // not started: go to the first entry
+    walk_entry,  // take the current entry
+    walk_file,   // write more of the current plain file
+    walk_next,   // go to the next entry
+    walk_done    // every entry taken, or a failure
+};
+
 // One unpacking run: the open archive, the output folder, the containment
 // root, and the last entry folder opened (archives list a folder's entries
 // together, so one open folder serves a run of entries).
@@ -75,6 +94,20 @@ struct unpack_run {
     std::string cached_key;     // entry folder below the output folder held in cached_fd
     int         cached_fd = -1; // that folder, or -1
     std::vector<char> buffer;   // kChunk bytes of streaming space
+    uint64_t    max_entry = UINT64_MAX;  // most bytes one entry may write
+    std::string first_name;     // the first entry's own name, when it is written under another
+    std::string first_written;  // ... and the name it is written under
+    std::string* caller_first;  // the caller's first-name string, or null
+    int         flag = 0;       // write the first entry under *caller_first
+    bool        first = true;   // the current entry is the first
+    unpack_walk walk = walk_first;
+    plain_file_run file;        // the plain file being written
+    std::string zip_text;       // the archive's path, for log lines
+    std::string out_given;      // the output folder as given, for log lines
+};
+
+struct zip_unpack_job {
+    unpack_run run;
 };
 
 // [SECTION] failure record and log lines
@@ -306,16 +339,20 @@ static int open_entry_folder(unpack_run& run, const std::vector<std::string>& pa
 // Reads the open current entry to its end, writing it to fd (nowhere when
 // fd < 0) and keeping its first head_max bytes in head (when not null),
 // through the buffer. Returns 0; 20002 when the entry yields fewer bytes
-// than its size or cannot be read; errno when a write fails.
+// than its size, cannot be read, or claims or holds more than limit bytes
+// (checked before a byte beyond the limit is written); errno when a write
+// fails.
 static int stream_entry(unzFile zip, uint64_t size, int fd, std::string* head, size_t head_max,
-                        std::vector<char>& buffer)
+                        std::vector<char>& buffer, uint64_t limit = UINT64_MAX)
 {
+    if (size > limit) return ZIP_FAIL(err_zip_read);
     if (buffer.size() < kChunk) buffer.resize(kChunk);
     uint64_t total = 0;
     for (;;) {
         int n = unzReadCurrentFile(zip, buffer.data(), kChunk);
         if (n < 0) return ZIP_FAIL(err_zip_read);
         if (n == 0) break;
+        if (uint64_t(n) > limit - total) return ZIP_FAIL(err_zip_read);
         total += uint64_t(n);
         if (head && head->size() < head_max)
             head->append(buffer.data(), std::min(size_t(n), head_max - head->size()));
@@ -438,7 +475,7 @@ int unzip_resource_fork(unzFile zip, const std::string& out_path, const unz_file
     std::vector<char> buffer;
     std::string head;
     apple_double record;
-    err = stream_entry(zip, info.uncompressed_size, fd, &head, kAppleHeadMax, buffer);
+    err = stream_entry(zip, info.uncompressed_size, fd, &head, kAppleHeadMax, buffer, place.max_bytes);
     if (!err) err = close_entry(zip);
     if (!err) err = parse_apple_double(head, info.uncompressed_size, record);
     if (fd >= 0 && close(fd) != 0 && !err) err = ZIP_FAIL(errno);
@@ -472,13 +509,14 @@ static time_t entry_time(const unz_file_info64& info)
 
 // Applies what the external attributes carry to the open file: the
 // permission bits only when the upper 16 bits hold a Unix mode (archives
-// from other tools carry DOS attributes alone), set-id bits never; the
-// entry's time whenever there are attributes at all.
+// from other tools carry DOS attributes alone), at most 0755: a server
+// never decides that a file is set-id or writable by others; execute bits
+// stay. The entry's time whenever there are attributes at all.
 static int apply_attributes(int fd, const unz_file_info64& info)
 {
     uint32_t attributes = uint32_t(info.external_fa);
     if (attributes == 0) return 0;
-    if (attributes >> 16) (void)fchmod(fd, (attributes >> 16) & 0777);
+    if (attributes >> 16) (void)fchmod(fd, (attributes >> 16) & 0755);
     struct timespec times[2];
     times[0].tv_sec = times[1].tv_sec = entry_time(info);
     times[0].tv_nsec = times[1].tv_nsec = 0;
@@ -486,18 +524,73 @@ static int apply_attributes(int fd, const unz_file_info64& info)
     return 0;
 }
 
-static int unzip_plain_file(unpack_run& run, const unz_file_info64& info, const zip_entry_place& place)
+// Opens the entry and its temporary; the bytes follow in slices
+// (write_plain_file). An entry that claims more than allowed is refused
+// before anything is made.
+static int begin_plain_file(unpack_run& run, const unz_file_info64& info, const zip_entry_place& place,
+                            const std::string& out_path)
 {
+    if (info.uncompressed_size > place.max_bytes) {
+        log_refusal(place.leaf, "it is larger than its listing allows");
+        return ZIP_FAIL(err_zip_read);
+    }
     int err = unzOpenCurrentFile(run.zip);
     if (err) return ZIP_FAIL(err);
-    std::string tmp;
-    int fd = make_temp_file(place.dir_fd, tmp);
-    if (fd < 0) return ZIP_FAIL(errno);
-    err = stream_entry(run.zip, info.uncompressed_size, fd, nullptr, 0, run.buffer);
+    plain_file_run& f = run.file;
+    f = plain_file_run();
+    f.fd = make_temp_file(place.dir_fd, f.tmp);
+    if (f.fd < 0) {
+        err = ZIP_FAIL(errno);
+        unzCloseCurrentFile(run.zip);
+        return err;
+    }
+    f.place = place;
+    f.info = info;
+    f.out_path = out_path;
+    return 0;
+}
+
+// Ends the plain file: on success it replaces the old one, else its
+// temporary goes.
+static int end_plain_file(unpack_run& run, int err)
+{
+    plain_file_run& f = run.file;
     if (!err) err = close_entry(run.zip);
-    if (!err) err = apply_attributes(fd, info);
-    if (close(fd) != 0 && !err) err = ZIP_FAIL(errno);
-    return commit_temp(place.dir_fd, tmp, place.leaf, err);
+    else unzCloseCurrentFile(run.zip);
+    if (!err) err = apply_attributes(f.fd, f.info);
+    if (close(f.fd) != 0 && !err) err = ZIP_FAIL(errno);
+    f.fd = -1;
+    err = commit_temp(f.place.dir_fd, f.tmp, f.place.leaf, err);
+    if (err) log_entry_failure("Zip to file failed with error ", err, f.out_path);
+    return err;
+}
+
+// Writes up to about budget more bytes of the plain file (whole chunks);
+// *spent grows by what was written. At the entry's end the file is put in
+// place. An entry that yields more than allowed, or fewer than its size,
+// is refused; no byte past the allowance is written.
+static int write_plain_file(unpack_run& run, uint64_t budget, uint64_t* spent)
+{
+    plain_file_run& f = run.file;
+    if (run.buffer.size() < kChunk) run.buffer.resize(kChunk);
+    for (uint64_t used = 0; used < budget;) {
+        int n = unzReadCurrentFile(run.zip, run.buffer.data(), kChunk);
+        if (n < 0) return end_plain_file(run, ZIP_FAIL(err_zip_read));
+        if (n == 0) {
+            int err = f.total < f.info.uncompressed_size ? ZIP_FAIL(err_zip_read) : 0;
+            return end_plain_file(run, err);
+        }
+        if (uint64_t(n) > f.place.max_bytes - f.total) {
+            log_refusal(f.place.leaf, "it holds more than its listing allows");
+            return end_plain_file(run, ZIP_FAIL(err_zip_read));
+        }
+        int err = write_all(f.fd, run.buffer.data(), size_t(n));
+        if (err) return end_plain_file(run, ZIP_FAIL(err));
+        f.total += uint64_t(n);
+        used += uint64_t(n);
+        *spent += uint64_t(n);
+    }
+    return 0;
 }
 
 static int unzip_folder(const zip_entry_place& place)
@@ -513,6 +606,7 @@ static int unzip_folder(const zip_entry_place& place)
 static int place_entry(unpack_run& run, const std::vector<std::string>& parts, zip_entry_place& place)
 {
     place.root = run.root;
+    place.max_bytes = run.max_entry;
     place.leaf = parts.back();
     place.below_root = run.out_below_root;
     for (size_t i = 0; i + 1 < parts.size(); ++i) place.below_root += parts[i] + "/";
@@ -533,6 +627,9 @@ static int unpack_fork_entry(unpack_run& run, const std::string& name, const unz
     // A last component without "._" (or with nothing after it) names no
     // file to attach a fork to.
     if (parts.back().size() <= 2 || parts.back().compare(0, 2, "._") != 0) return 0;
+    // The record of a first entry written under another name goes with it.
+    if (!run.first_name.empty() && parts.size() == 1 && parts.back() == "._" + run.first_name)
+        parts.back() = "._" + run.first_written;
     zip_entry_place place;
     int err = place_entry(run, parts, place);
     if (err == err_zip_read) log_refusal(name, "it passes through a symbolic link");
@@ -575,7 +672,7 @@ static int unpack_entry(unpack_run& run, const std::string& name, unsigned long 
     if (err == err_zip_read) log_refusal(name, "it passes through a symbolic link");
     if (!err && folder) err = unzip_folder(place);
     else if (!err && link) err = unzip_symlink(run.zip, out_path, info, place);
-    else if (!err) err = unzip_plain_file(run, info, place);
+    else if (!err && (err = begin_plain_file(run, info, place, out_path)) == 0) return 0;  // bytes follow
     if (err && !folder)
         log_entry_failure(link ? "Zip to symlink failed with error " : "Zip to file failed with error ", err,
                           out_path);
@@ -599,62 +696,133 @@ static int open_destination(unpack_run& run, const std::string& out_dir, const s
     return 0;
 }
 
-static int unpack_all(unpack_run& run, std::string* first_name, int flag)
+// Takes the current entry: its record and name, then the entry itself (a
+// plain file only begins: its bytes follow in slices).
+static int take_entry(unpack_run& run)
 {
-    int err = unzGoToFirstFile(run.zip);
-    if (err == UNZ_END_OF_LIST_OF_FILE) return 0;
-    if (err) return ZIP_FAIL(err);
-    for (bool first = true;; first = false) {
-        unz_file_info64 info;
-        char name_buffer[kNameMax];
-        err = unzGetCurrentFileInfo64(run.zip, &info, name_buffer, sizeof name_buffer, nullptr, 0,
-                                      nullptr, 0);
-        if (err) {
-            jer << "unzGetCurrentFileInfo err != UNZ_OK! err=" << err << "\n";
-            return err == UNZ_END_OF_LIST_OF_FILE ? 0 : ZIP_FAIL(err);
-        }
-        std::string name(name_buffer, std::min<size_t>(info.size_filename, kNameMax - 1));
-        std::string write_name = name;
-        unsigned long name_len = info.size_filename;
-        if (first && first_name) {
-            if (flag) write_name = *first_name, name_len = write_name.size();
-            *first_name = name;
-        }
-        err = unpack_entry(run, write_name, name_len, info);
-        if (err) {
-            jer << "UNZIP zip_to_file failed with err=" << err << "\n";
-            return err;
-        }
-        err = unzGoToNextFile(run.zip);
-        if (err == UNZ_END_OF_LIST_OF_FILE) return 0;
-        if (err) return ZIP_FAIL(err);
+    unz_file_info64 info;
+    char name_buffer[kNameMax];
+    int err = unzGetCurrentFileInfo64(run.zip, &info, name_buffer, sizeof name_buffer, nullptr, 0, nullptr, 0);
+    if (err) {
+        jer << "unzGetCurrentFileInfo err != UNZ_OK! err=" << err << "\n";
+        run.walk = walk_done;
+        return err == UNZ_END_OF_LIST_OF_FILE ? 0 : ZIP_FAIL(err);
     }
+    std::string name(name_buffer, std::min<size_t>(info.size_filename, kNameMax - 1));
+    std::string write_name = name;
+    unsigned long name_len = info.size_filename;
+    if (run.first && run.caller_first) {
+        if (run.flag) {
+            write_name = *run.caller_first, name_len = write_name.size();
+            run.first_name = name;
+            run.first_written = write_name;
+        }
+        *run.caller_first = name;
+    }
+    run.first = false;
+    err = unpack_entry(run, write_name, name_len, info);
+    run.walk = run.file.fd >= 0 ? walk_file : walk_next;
+    return err;
 }
 
-int zip_to_file(std::string zip_path, std::string out_dir, std::string* first_name, int flag,
-                std::string root)
+// One step of the walk; a failure ends it.
+static int walk_step(unpack_run& run, uint64_t budget, uint64_t* spent)
+{
+    int err = 0;
+    switch (run.walk) {
+    case walk_first:
+        err = unzGoToFirstFile(run.zip);
+        run.walk = err == UNZ_END_OF_LIST_OF_FILE ? walk_done : walk_entry;
+        return err == UNZ_END_OF_LIST_OF_FILE || !err ? 0 : ZIP_FAIL(err);
+    case walk_entry:
+        err = take_entry(run);
+        break;
+    case walk_file:
+        err = write_plain_file(run, budget - *spent, spent);
+        if (run.file.fd < 0) run.walk = walk_next;
+        break;
+    case walk_next:
+        err = unzGoToNextFile(run.zip);
+        run.walk = err == UNZ_END_OF_LIST_OF_FILE ? walk_done : walk_entry;
+        return err == UNZ_END_OF_LIST_OF_FILE || !err ? 0 : ZIP_FAIL(err);
+    case walk_done:
+        return 0;
+    }
+    if (err) jer << "UNZIP zip_to_file failed with err=" << err << "\n";
+    return err;
+}
+
+zip_unpack_job* zip_job_start(std::string zip_path, std::string out_dir, std::string* first_name, int flag,
+                              std::string root, uint64_t max_entry_bytes, int* err)
 {
     zip_path = app_path + zip_path;
     out_dir = app_path + out_dir;
     root = root.empty() ? out_dir : app_path + root;
-    unpack_run run;
+    zip_unpack_job* job = new zip_unpack_job;
+    unpack_run& run = job->run;
+    run.max_entry = max_entry_bytes;
+    run.caller_first = first_name;
+    run.flag = flag;
+    run.zip_text = zip_path;
+    run.out_given = out_dir;
+    run.out_text = out_dir.empty() || out_dir.back() == '/' ? out_dir : out_dir + "/";
     run.zip = unzOpen64(zip_path.c_str());
     if (!run.zip) {
         jer << "OK I am about to report that I could not open a zip file for extraction!\n"
             << "That incoming file is " << log_safe(zip_path) << "\n"
             << "In c-form, it is " << log_safe(zip_path) << "\n"
             << "The size is " << zip_path.size() << "\n";
-        int err = ZIP_FAIL(err_zip_open);
-        log_unpack_failure(err, zip_path, out_dir);
-        return err;
+        *err = ZIP_FAIL(err_zip_open);
+    } else {
+        *err = open_destination(run, out_dir, root);
     }
-    run.out_text = out_dir.empty() || out_dir.back() == '/' ? out_dir : out_dir + "/";
-    int err = open_destination(run, out_dir, root);
-    if (!err) err = unpack_all(run, first_name, flag);
+    if (*err) {
+        log_unpack_failure(*err, zip_path, out_dir);
+        zip_job_end(job);
+        return nullptr;
+    }
+    return job;
+}
+
+int zip_job_step(zip_unpack_job* job, uint64_t budget, bool* done)
+{
+    unpack_run& run = job->run;
+    uint64_t spent = 0;
+    int err = 0;
+    while (!err && run.walk != walk_done && spent < budget) err = walk_step(run, budget, &spent);
+    if (err) {
+        run.walk = walk_done;
+        log_unpack_failure(err, run.zip_text, run.out_given);
+    }
+    *done = run.walk == walk_done;
+    return err;
+}
+
+void zip_job_end(zip_unpack_job* job)
+{
+    if (!job) return;
+    unpack_run& run = job->run;
+    if (run.file.fd >= 0) {
+        // Abandoned half-way: the old file stays, the temporary goes.
+        unzCloseCurrentFile(run.zip);
+        close(run.file.fd);
+        unlinkat(run.file.place.dir_fd, run.file.tmp.c_str(), 0);
+    }
     if (run.cached_fd >= 0) close(run.cached_fd);
     if (run.out_fd >= 0) close(run.out_fd);
-    unzClose(run.zip);
-    if (err) log_unpack_failure(err, zip_path, out_dir);
+    if (run.zip) unzClose(run.zip);
+    delete job;
+}
+
+int zip_to_file(std::string zip_path, std::string out_dir, std::string* first_name, int flag,
+                std::string root, uint64_t max_entry_bytes)
+{
+    int err = 0;
+    zip_unpack_job* job = zip_job_start(zip_path, out_dir, first_name, flag, root, max_entry_bytes, &err);
+    if (!job) return err;
+    bool done = false;
+    while (!err && !done) err = zip_job_step(job, UINT64_MAX, &done);
+    zip_job_end(job);
     return err;
 }
 

@@ -18,10 +18,12 @@
 // Owns: nothing global but the location record of the last failure (see
 // zip_last_failure). Depends on: minizip over zlib, POSIX, the log jer,
 // app_path. Does not: create parent folders an archive holds no entry for,
-// follow links inside the output folder, apply set-id bits.
+// follow links inside the output folder, apply set-id bits or group and
+// other write permission.
 // Threads: main thread only (the failure record and the log are shared).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "unzip.h"
@@ -34,18 +36,35 @@ struct zip_entry_place {
     std::string leaf;            // last component of the entry's name
     std::string below_root;      // that folder relative to the root, "" or ending in '/'
     std::string root;            // the containment root, absolute, normalised, no final '/'
+    uint64_t    max_bytes = UINT64_MAX;  // most bytes the entry may write
 };
 
 // Unpacks every entry of the archive zip_path into out_dir. Both paths get
 // app_path before them; out_dir names a folder ("" is the working folder).
 // first_name, when not null, receives the first entry's name even if that
 // entry fails. flag non-zero writes the first entry under the name the
-// caller placed in *first_name instead of its own. root is the containment
-// root ("" means out_dir; prefixed with app_path like out_dir); out_dir must
-// lie inside it. Returns 0 or an error code (io_errcodes.h, errno values,
-// minizip's negative codes). Entries before a failing one stay on disk.
+// caller placed in *first_name instead of its own, and its AppleDouble
+// record under "._" + that name. root is the containment root ("" means
+// out_dir; prefixed with app_path like out_dir); out_dir must lie inside
+// it. An entry that claims or holds more than max_entry_bytes is refused
+// (20002) before a byte beyond that is written. Returns 0 or an error code
+// (io_errcodes.h, errno values, minizip's negative codes). Entries before a
+// failing one stay on disk.
 int zip_to_file(std::string zip_path, std::string out_dir, std::string* first_name, int flag,
-                std::string root = "");
+                std::string root = "", uint64_t max_entry_bytes = UINT64_MAX);
+
+// The same unpacking a slice at a time, so a large entry does not hold up
+// the caller's frame: zip_job_start opens the archive and the output folder
+// (null and *err on failure, logged as zip_to_file logs it; first_name must
+// outlive the job); each zip_job_step writes about budget more bytes (whole
+// chunks of 256 KiB; other entries count nothing) and sets *done at the end
+// or at a failure, whose code it returns; zip_job_end frees the job, and a
+// file left half-written is removed (the old one stays).
+struct zip_unpack_job;
+zip_unpack_job* zip_job_start(std::string zip_path, std::string out_dir, std::string* first_name, int flag,
+                              std::string root, uint64_t max_entry_bytes, int* err);
+int zip_job_step(zip_unpack_job* job, uint64_t budget, bool* done);
+void zip_job_end(zip_unpack_job* job);
 
 // Makes the current entry (a link) at the place: reads its target text,
 // refuses a target that leaves the root, and puts the link over whatever

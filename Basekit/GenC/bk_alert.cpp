@@ -5,7 +5,6 @@
 
 #include "UTL_cmdline.h"
 #include "UTL_exce.h"
-#include "bk_finishup.h"
 #include "bk_globals.h"
 #include "bk_memory.h"
 #include "bk_thread.h"
@@ -14,9 +13,16 @@
 // [SECTION] state
 static MACIBM_alert_gl_form g_gl_form = nullptr;
 static MACIBM_alert_hook g_hook = nullptr;
+static MACIBM_shutdown_fn g_shutdown = nullptr;
 
 void MACIBM_set_alert_gl_form(MACIBM_alert_gl_form form) { g_gl_form = form; }
 void MACIBM_set_alert_hook(MACIBM_alert_hook hook) { g_hook = hook; }
+void MACIBM_set_alert_shutdown(MACIBM_shutdown_fn shutdown) { g_shutdown = shutdown; }
+
+void MACIBM_run_shutdown(int save)
+{
+    if (g_shutdown) g_shutdown(save);
+}
 
 std::string MACIBM_alert_location(const char* file, int line)
 {
@@ -89,7 +95,7 @@ void __MACIBM_alert(int return_window, std::string line1, std::string line2, std
         in_alert = 0;
         return;
     }
-    MACIBM_finishup(0);
+    MACIBM_run_shutdown(0);
     app_done = 1;
     std::exit(1);
 }

@@ -5,8 +5,11 @@
 // stop alert; types 1 and 2 are then logged after a memory report, and a
 // fatal alert (type 2) or one raised while another shows finishes the
 // program with exit status 1.
+// The channel reaches the shell only through the hooks the shell installs
+// at start-up: the GL form and the shutdown. With bk_globals.h this header
+// is the common ground every folder may include.
 // Depends on: the log jer, the command line, the thread layer's queries,
-// the memory report, MACIBM_finishup, the platform stop alert.
+// the memory report, the platform stop alert.
 // Threads: any thread may raise; only the main thread shows.
 #pragma once
 
@@ -26,6 +29,15 @@ void __MACIBM_alert(int return_window, std::string line1, std::string line2, std
 typedef void (*MACIBM_alert_gl_form)(int return_window, const std::string lines[4], int type,
                                      const std::string& location);
 void MACIBM_set_alert_gl_form(MACIBM_alert_gl_form form);
+
+// The shutdown sequence (MACIBM_finishup), installed by the shell at
+// start-up: save non-zero writes the user's settings and stops the worker
+// threads. A fatal alert runs it with 0 before the program ends.
+typedef void (*MACIBM_shutdown_fn)(int save);
+void MACIBM_set_alert_shutdown(MACIBM_shutdown_fn shutdown);
+// Runs the installed shutdown; nothing before one is installed. For code
+// that ends the program itself (starting another program in its place).
+void MACIBM_run_shutdown(int save);
 
 // Test seam: a hook that sees every alert raised on the main thread before
 // it is shown. Returning true means the hook handled it: nothing is shown,

@@ -11,13 +11,13 @@
 #include "OGL_extensions.h"
 #include "bk_alert.h"
 #include "bk_globals.h"
+#include "bk_web.h"
 #include "butn_frame.h"
 #include "oglp.h"
 #include "plat_events.h"
 #include "plat_window.h"
 
 // [SECTION] state
-std::string MACIBM_web_address = "www.skyrova.com";
 
 // What the first MACIBM_setres call found.
 struct first_screen {
@@ -228,7 +228,7 @@ void MACIBM_show_init(const std::string& message, float* fraction)
     const float x0 = mnw.margin_x - mnw.origin_x, y0 = -mnw.origin_y;
     OGL_plot_back_col();
     BTN_frame2(15, x0 + 10, y0 + 31, 320, 200, "");
-    OGL_string(49, x0 + 22, y0 + 210, MACIBM_web_address, 300, charset_UI_diff_space, 0);
+    OGL_string(49, x0 + 22, y0 + 210, web.site_name, 300, charset_UI_diff_space, 0);
     float f = fraction ? *fraction : float(g_show_init_count++) / 100.0f;
     if (f < 0.02f) f = 0.02f;
     if (f > 1.0f) f = 1.0f;

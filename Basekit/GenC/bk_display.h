@@ -41,9 +41,6 @@ void MACIBM_dispose_context_loaders();
 // first window has been made current.
 void MACIBM_show_init(const std::string& message, float* fraction);
 
-// The maker's web address shown on the start-up screen.
-extern std::string MACIBM_web_address;
-
 // Forget the statics (first-call screen record, start-up counter) so a test
 // can start again.
 void MACIBM_display_reset_for_tests();

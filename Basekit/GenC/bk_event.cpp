@@ -12,6 +12,7 @@
 #include "keys.h"
 #include "oglp.h"
 #include "plat_events.h"
+#include "qtim.h"
 #include "tman.h"
 #include "ztim.h"
 
@@ -163,8 +164,8 @@ void MACIBM_event_proc()
     if (!mnw.dialog && g_app_update) g_app_update();
     mouse_help_per_wind(mnw.current_window);
     standard_gui();
-    // No movie recorder runs in this program: the frame is always swapped here.
-    OGL_sbuff();
+    // While a movie is being recorded the recorder swaps the frame itself.
+    if (!qtim.mov_per_frame()) OGL_sbuff();
     ztim_class::profile_chart("sbuff", 0);
     ++ztim.frame_count;
     ztim_class::profile_chart("oglwork", 0);
@@ -195,7 +196,8 @@ static void draw_cursor_sprite(int kind)
 {
     static const int cols[12] = {0, 1, 0, 1, 2, 3, 2, 3, 4, 4, -1, -1};
     static const int rows[12] = {1, 1, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0};
-    const int k = std::min(kind, 13) - 3;
+    // Kinds past the table draw the sprite of kind 13.
+    const int k = (kind > 14 ? 13 : kind) - 3;
     int c = cols[k];
     if ((kind == 11 || kind == 12) && mnw.mouse_held) c = 5;
     const float s0 = (200 + 32.0f * c) / 512, t0 = (293 + 32.0f * rows[k]) / 512, d = 30.0f / 512;

@@ -3,6 +3,7 @@
 // reverse order at exit).
 #include "bk_globals.h"
 
+#include "bk_web.h"
 #include "ztim.h"
 
 // [SECTION] strings and streams
@@ -38,3 +39,4 @@ int active_popup_code, select_popup_code, popup_menu_select;
 
 // [SECTION] objects of other modules constructed with the globals
 ztim_class ztim;
+web_class web = {web_default_host, "www.corvane.example", "/serverlist.txt", "/demo.html", "/store.html", "/"};

@@ -117,6 +117,7 @@ struct stg_class {
     int   always_ask_dir = 0; // preference "_always_ask_dir"
     float kb_to_fetch = 0;    // zipped kilobytes still to download
     float kb_to_install = 0;  // expanded kilobytes still to install
+    std::string update_key;   // preference "_update_key": the maker's public key, 64 hex digits; empty: the built-in one
 };
 
 // ---- streams and scratch strings ----

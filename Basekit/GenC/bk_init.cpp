@@ -16,6 +16,7 @@
 #include "UTL_debug.h"
 #include "bk_alert.h"
 #include "bk_alert_window.h"
+#include "bk_dialogs.h"
 #include "bk_display.h"
 #include "bk_event.h"
 #include "bk_finishup.h"
@@ -25,7 +26,10 @@
 #include "bk_string.h"
 #include "bk_thread.h"
 #include "bk_windows.h"
+#include "butn_opensave.h"
+#include "butn_picker.h"
 #include "io_folders.h"
+#include "keys.h"
 #include "oglp.h"
 #include "plat_events.h"
 #include "plat_folders.h"
@@ -207,8 +211,17 @@ static void open_graphics()
                      t_exit);
 }
 
+void MACIBM_install_hooks()
+{
+    MACIBM_set_alert_shutdown(MACIBM_finishup);
+    keys_set_modal_return(MACIBM_handleclick);
+    BTN_set_folder_chooser(GetFilePathFromUser);
+    BTN_opensave_set_shell(MACIBM_startwind, MACIBM_event_proc);
+}
+
 void MACIBM_init(int argc, const char* const* argv)
 {
+    MACIBM_install_hooks();
     UTL_debug_init();
     UTL_debug_set_before_note(flush_log_on_crash);
     PLAT_catch_quit_signals();

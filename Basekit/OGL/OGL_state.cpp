@@ -4,11 +4,15 @@
 #include <mutex>
 
 #include "OGL_extensions.h"
+#include "UTL_stat.h"
 #include "bk_globals.h"
 
 // [SECTION] globals
 int num_units = 1;
-float num_xdl_bind = 0, num_xdl_bind_ind = 0;
+// The binding counts, per-frame statistics made by the first real bind of
+// each kind (null until then).
+static UTL_stat* g_vbo_binds = nullptr;      // "num_xdl_bind"
+static UTL_stat* g_vbo_ind_binds = nullptr;  // "num_xdl_bind_ind"
 
 // What the cache last told GL; filled from GL on the first call.
 struct state_cache {
@@ -101,7 +105,9 @@ void OGL_setstate(int fog, int textures, int lighting, int alpha, int depth_test
 void OGL_bind_vbo(const unsigned long& buffer)
 {
     if (buffer == g_cache.last_vbo) return;
-    num_xdl_bind += 1;
+    static UTL_stat binds("num_xdl_bind", stat_per_frame, 0.0f);
+    g_vbo_binds = &binds;
+    binds.value += 1;
     glExt.glBindBufferARB(GL_ARRAY_BUFFER_ARB, GLuint(buffer));
     g_cache.last_vbo = buffer;
 }
@@ -109,7 +115,9 @@ void OGL_bind_vbo(const unsigned long& buffer)
 void OGL_bind_vbo_ind(const unsigned long& buffer)
 {
     if (buffer == g_cache.last_vbo_ind) return;
-    num_xdl_bind_ind += 1;
+    static UTL_stat binds("num_xdl_bind_ind", stat_per_frame, 0.0f);
+    g_vbo_ind_binds = &binds;
+    binds.value += 1;
     glExt.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, GLuint(buffer));
     g_cache.last_vbo_ind = buffer;
 }
@@ -119,5 +127,6 @@ void OGL_state_reset_for_tests()
     std::lock_guard<std::mutex> lock(g_init_lock);
     g_cache = state_cache();
     num_units = 1;
-    num_xdl_bind = num_xdl_bind_ind = 0;
+    if (g_vbo_binds) g_vbo_binds->value = 0;
+    if (g_vbo_ind_binds) g_vbo_ind_binds->value = 0;
 }

@@ -26,11 +26,11 @@ void OGL_setstate(int fog, int textures, int lighting, int alpha, int depth_test
 extern int num_units;
 
 // One-entry caches of the vertex-array and index-array buffer bindings; a
-// real bind adds 1 to num_xdl_bind or num_xdl_bind_ind. Only while
+// real bind adds 1 to the per-frame statistic "num_xdl_bind" or
+// "num_xdl_bind_ind" (UTL_stat, made on the first real bind). Only while
 // glExt.vbo_avail is on.
 void OGL_bind_vbo(const unsigned long& buffer);
 void OGL_bind_vbo_ind(const unsigned long& buffer);
-extern float num_xdl_bind, num_xdl_bind_ind;  // binds issued, counts
 
 // Forget every cache, so the next OGL_setstate reads GL again (tests, and
 // a test's fresh context).

@@ -5,14 +5,23 @@
 // fixed character buffer, BTN_select_file_chr on a folder string and a name
 // buffer. Each returns 1 on the frame in which a folder was chosen.
 // Depends on: butn (labels, hit boxes, help text), butn_text (the field),
-// oglp (the button sprite), bk_dialogs (GetFilePathFromUser), UTL_convert
-// (get_path_with_path), mnw, the alert channel for wrong calls.
+// oglp (the button sprite), the folder chooser the shell installs
+// (GetFilePathFromUser), UTL_convert (get_path_with_path), mnw, the alert
+// channel for wrong calls.
 // Does not: keep state between frames; the path lives in the caller's
 // variable.
 // Threads: main thread only, inside a frame (the chooser is modal).
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+// What the folder button asks the user with (GetFilePathFromUser's form).
+// The shell installs its chooser at start-up, so the widgets need nothing
+// of the shell; with none installed the button chooses nothing.
+typedef int (*BTN_folder_chooser)(int mode, const char* message, const char* action_label, int pref_key,
+                                  const char* start_location, char* io_path, size_t io_path_size);
+void BTN_set_folder_chooser(BTN_folder_chooser chooser);
 
 // What the field shows of a path: file types 20 and 21 the whole path,
 // others the last name, a folder keeping its final '/'.

@@ -164,7 +164,9 @@ static bool sendable_server_name(const char* server)
 }
 
 // Blanks become "%20". Control characters (never part of a file name on a
-// server) are escaped as well, so a path can never end the request line.
+// server) are escaped as well, so a path can never end the request line,
+// and so are bytes above 0x7F (Latin-1 or UTF-8 names), which strict
+// servers refuse raw; the server decodes them back to the same bytes.
 static std::string path_for_request(const char* path)
 {
     std::string out;
@@ -172,7 +174,7 @@ static std::string path_for_request(const char* path)
         const unsigned char c = (unsigned char)*p;
         if (c == ' ') {
             out += "%20";
-        } else if (c < 0x20 || c == 0x7f) {
+        } else if (c < 0x20 || c >= 0x7f) {
             char hex[4];
             snprintf(hex, sizeof(hex), "%%%02X", c);
             out += hex;
@@ -207,7 +209,7 @@ down_class::down_class(const char* server, unsigned short port, const char* path
                        const std::map<std::string, std::string>& header_fields, const char* body,
                        int body_length, const char* file)
     : socket(nullptr), got_header(false), status_code(0), dest_fd(-1), error(0), content_length(-1),
-      received(0), last_activity(ztim.elapsed), state(down_connecting)
+      received(0), last_activity(ztim.elapsed), state(down_connecting), port(port), bytes_in(0), mark_bytes(0)
 {
     if (file) dest_path = app_path + file;
     if (body_length < 0) body_length = 0;
@@ -215,8 +217,7 @@ down_class::down_class(const char* server, unsigned short port, const char* path
     const unsigned long address =
         sendable_server_name(server) ? NetloSocket::LookupAddress(ProxyHost(server, port)) : 0;
     if (address == 0) {
-        jer << "Translated server " << (server ? server : "") << " to IP addy: 0.0.0.0 and port = " << port
-            << "\n";
+        // The "Translated server" line goes out with the failure block.
         error = err_net_host_not_found;
         set_state(down_failed);
         return;
@@ -293,6 +294,7 @@ void down_class::step_receiving()
         return;
     }
     if (n > 0) {
+        note_progress(n);
         recv_buf.insert(recv_buf.end(), buffer, buffer + n);
         if (state == down_head) take_head();
         else if (state == down_body) take_body();
@@ -307,6 +309,17 @@ void down_class::step_receiving()
         else
             fail(0, "closed the connection before the end of the response head");
     }
+}
+
+// A trickle is no better than silence: the stall clock restarts only once
+// another http_stall_min_bytes have come in, so a server that sends less
+// than that in http_stall_seconds is stalled.
+void down_class::note_progress(long bytes)
+{
+    bytes_in += bytes;
+    if (bytes_in - mark_bytes < http_stall_min_bytes) return;
+    mark_bytes = bytes_in;
+    last_activity = ztim.elapsed;
 }
 
 // Heads are taken from the front of the buffer; interim (1xx) heads are
@@ -333,7 +346,6 @@ void down_class::take_head()
         headers = head.headers;
         content_length = head.content_length;
         got_header = true;
-        last_activity = ztim.elapsed;
         if (accept_final_head()) {
             set_state(down_body);
             take_body();  // body bytes that came with the head; a length of 0 ends here
@@ -385,7 +397,6 @@ void down_class::take_body()
     // Without a file the whole body stays in recv_buf for the caller.
     const int64_t fresh = int64_t(recv_buf.size()) - (dest_fd >= 0 ? 0 : received);
     if (fresh > 0) {
-        last_activity = ztim.elapsed;
         const int64_t wanted = content_length - received;
         const size_t keep = size_t(fresh < wanted ? fresh : wanted);
         if (dest_fd >= 0) {
@@ -453,6 +464,19 @@ int down_class::stage()
     return got_header ? 5 : 6;
 }
 
+std::string down_class::failure_kind() const
+{
+    if (running()) return "stalled: fewer than " + std::to_string(http_stall_min_bytes) + " bytes in " +
+                          std::to_string(int(http_stall_seconds)) + " s";
+    if (!socket) return "the server name could not be resolved";
+    if (!fail_reason.empty()) return "the server " + fail_reason;
+    if (got_header && (status_code < 200 || status_code > 299))
+        return "answered " + std::to_string(status_code) + " " + status_text;
+    const int code = os_error();
+    if (code == 0) return "the connection ended early";
+    return std::string(got_header ? "" : "connection failed: ") + std::strerror(code);
+}
+
 int down_class::os_error() const
 {
     if (error != 0) return error;
@@ -497,6 +521,8 @@ static void check_conventions(const std::string& server, const std::string& path
 static void log_failure(down_class& r, const std::string& server, const std::string& path,
                         const std::string& file)
 {
+    if (!r.socket && r.error == err_net_host_not_found)
+        jer << "Translated server " << server << " to IP addy: 0.0.0.0 and port = " << r.port << "\n";
     if (!r.fail_reason.empty()) jer << "HTTP server " << server << " " << r.fail_reason << "\n";
     const int stage = r.stage();
     const bool is_err = r.error != 0 || !r.socket || stage == 2;
@@ -533,11 +559,19 @@ int http_class::net_check(int slot, std::string server, std::string path, const 
     if (request->running()) {
         // A request that makes no progress fails quietly; callers retry elsewhere.
         if (ztim.elapsed <= request->last_activity + http_stall_seconds) return 0;
+        last_failure[slot] = request->failure_kind();
         result = 2;
     } else if (request->succeeded()) {
+        last_failure[slot].clear();
+        logged_failure[slot].clear();
         result = 1;
     } else {
-        log_failure(*request, server, path, file);
+        // Callers retry without end: the same failure over and over is
+        // logged in full once, and the caller says it keeps happening.
+        last_failure[slot] = request->failure_kind();
+        const std::string what = server + "\n" + path + "\n" + last_failure[slot];
+        if (what != logged_failure[slot]) log_failure(*request, server, path, file);
+        logged_failure[slot] = what;
         result = 2;
     }
     delete request;

@@ -86,12 +86,20 @@ public:
     int         error;              // 0, 20011 unresolved, or an errno (file, or EPROTO/EMSGSIZE for a bad response)
     int64_t     content_length;     // announced body bytes, -1 until known
     int64_t     received;           // body bytes received (written to the file when there is one)
-    float       last_activity;      // ztim.elapsed at construction and at each body step, s
+    float       last_activity;      // ztim.elapsed at construction and whenever http_stall_min_bytes more came, s
     down_state  state;              // see down_state
     std::string fail_reason;        // why a bad response failed; empty otherwise
+    unsigned short port;            // the server's port as asked
+    int64_t     bytes_in;           // response bytes received (head and body)
+    int64_t     mark_bytes;         // bytes_in when last_activity was last moved
+
+    // What the request came to, in a few words for the log ("connection
+    // refused", "answered 404 Not Found", "stalled: ...").
+    std::string failure_kind() const;
 
 private:
     void set_state(down_state next);
+    void note_progress(long bytes);
     void step_connecting();
     void step_sending();
     void step_receiving();
@@ -114,6 +122,7 @@ const char* ProxyHost(const char* server, unsigned short port);
 
 enum { http_slot_count = 6 };
 const float http_stall_seconds = 30.0f;  // a request without progress this long fails
+const int64_t http_stall_min_bytes = 1024;  // fewer bytes than this within the period is no progress
 
 class http_class {
 public:
@@ -131,6 +140,12 @@ public:
     int         proxy_port_int;  // the proxy port used; 0 means none ("_proxy_port_int")
     down_class* slots[http_slot_count];  // null when idle
     bool        inited;          // the first call has set the slots up
+    // What the slot's last failed request came to (down_class::failure_kind),
+    // kept for the caller's log line after the request is gone.
+    std::string last_failure[http_slot_count];
+    // Server, path and kind of the failure last logged in full for the
+    // slot: the same failure again is not logged again.
+    std::string logged_failure[http_slot_count];
 };
 
 extern http_class http;

@@ -5,14 +5,16 @@
 
 #include "bk_globals.h"
 #include "butn_focus.h"
-#include "bk_windows.h"
 #include "cmnd.h"
 #include "plat_events.h"
 
 keys_class keys;
 static keys_focus_fn g_focus = BTN_dispatch_to_focus;  // the focused field, or a test stand-in
 
+static keys_return_fn g_modal_return = nullptr;  // Return in a modal window; set by the shell
+
 void keys_set_focus_dispatch(keys_focus_fn fn) { g_focus = fn ? fn : BTN_dispatch_to_focus; }
+void keys_set_modal_return(keys_return_fn fn) { g_modal_return = fn; }
 
 // [SECTION] tables
 struct key_name_row {
@@ -222,7 +224,7 @@ void keys_class::handle_key_raw(long kind, long message, long modifiers)
         if (key == TOVA_VK_ESCAPE) escape_hit = 1;
         if (key == TOVA_VK_DELETE || key == TOVA_VK_BACK) delete_hit = 1;
         if (mnw.current_window != 0 && return_hit) {
-            MACIBM_handleclick(1);
+            if (g_modal_return) g_modal_return(1);
             return;
         }
     }

@@ -6,7 +6,8 @@
 // from their display and code names.
 // Owns: the global keys (bindings, last key). Depends on: plat_events (the
 // user's layout), the widgets' focus ring (BTN_dispatch_to_focus), the
-// windows module (Return closes), the command table cmnd, mnw.
+// shell's click handler (Return closes; a hook the shell installs at
+// start-up), the command table cmnd, mnw.
 // Does not: read or write a bindings file.
 // Threads: main thread only.
 #pragma once
@@ -99,3 +100,8 @@ keys_wind_state& keys_wind_now();
 // restores the widgets' focus ring.
 typedef int (*keys_focus_fn)(int character, int key, int flags);
 void keys_set_focus_dispatch(keys_focus_fn fn);
+
+// What Return does in a window other than the main one: the shell's click
+// handler, called with from_key 1, installed at start-up; null: nothing.
+typedef void (*keys_return_fn)(int from_key);
+void keys_set_modal_return(keys_return_fn fn);

@@ -14,7 +14,7 @@
 #include "TEX_bmp.h"
 #include "TEX_png.h"
 #include "bk_alert.h"
-#include "bk_display.h"
+#include "bk_web.h"
 #include "bk_globals.h"
 #include "bk_memory.h"
 #include "colr.h"
@@ -185,7 +185,7 @@ void OGL_make_back_tex()
     if (!TEX_load_any(back_picture, data, scratch_array_bytes, GL_RGBA, back_side, 0, desc)) {
         MACIBM_ALERT(0, "Trying to load a texture that you do not have!",
                      "This smacks of a mis-installed copy of Skyrova!",
-                     "Please get a new download from " + MACIBM_web_address + ".", back_picture, t_exit);
+                     "Please get a new download from " + web.site_name + ".", back_picture, t_exit);
         return;
     }
     oglp.back_dx = desc.dx;

@@ -155,6 +155,7 @@ static void io_installer_set(scan_class& scan, pref_class& p)
     scan.str_io(&http.proxy_host, "_proxy_host");
     scan.str_io(&http.proxy_port, "_proxy_port");
     scan.int_io(&http.proxy_port_int, "_proxy_port_int");
+    scan.str_io(&stg.update_key, "_update_key");
 }
 
 // A requested window side outside 600..9999 px falls back to the design size.

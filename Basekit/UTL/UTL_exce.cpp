@@ -40,7 +40,7 @@ void exce_class::Report()
 
 void exce_class::LogAndContinue()
 {
-    jer << "Logging " << (type == 2 ? "fatal" : "non-fatal") << " Exception thrown from file: " << file
+    jer << "Logging " << (type == 0 ? "non-fatal" : "fatal") << " Exception thrown from file: " << file
         << ", line " << line << ".\n";
     log_lines(*this);
 }

@@ -11,8 +11,8 @@
 #include "zcam_matrix.h"
 
 // [SECTION] globals
-float gKillClip = 0;
-float gKillCull = 0;
+UTL_stat gKillClip("perf/kill_clip", stat_debug_switch, 0.0f);
+UTL_stat gKillCull("perf/kill_cull", stat_debug_switch, 0.0f);
 zcam_class zcam;
 
 static const double pi = 3.14159265358979323846;
@@ -67,9 +67,9 @@ void zcam_class::SetupFrustum(double l, double r, double b, double t, double n, 
     ortho = 0;
     const double nl = narrow_lo(float(l), float(r)), nr = narrow_hi(float(l), float(r));
     const double nb = narrow_lo(float(b), float(t)), nt = narrow_hi(float(b), float(t));
-    if (gKillClip == 0) buildFrustumMatrix(projection, l, r, b, t, n, f);
+    if (gKillClip.value == 0) buildFrustumMatrix(projection, l, r, b, t, n, f);
     else buildFrustumMatrix(projection, nl, nr, nb, nt, n, f);
-    if (gKillCull != 0) {
+    if (gKillCull.value != 0) {
         l = nl;
         r = nr;
         b = nb;

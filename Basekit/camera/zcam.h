@@ -6,14 +6,16 @@
 // layout-pixel position of a world point; it can also fit an orthographic
 // camera around another camera's view.
 // Owns: the global zcam and the two diagnostic switches gKillClip and
-// gKillCull (0 in this program). Depends on: zcam_matrix; GL for the
+// gKillCull, registered debug-switch statistics (0 in this program). Depends on: zcam_matrix; GL for the
 // modelview read-back and the viewport; mnw for the origin and scale.
 // Threads: main thread only.
 #pragma once
 
+#include "UTL_stat.h"
+
 // Diagnostic switches of SetupFrustum: non-zero narrows the projection
 // (kill clip) or the side planes (kill cull) to the middle tenth of the view.
-extern float gKillClip, gKillCull;
+extern UTL_stat gKillClip, gKillCull;
 
 class zcam_class {
 public:

@@ -343,6 +343,9 @@ void UTL_debug_set_before_note(void (*step)()) { g_before_note = step; }
 void UTL_debug_init()
 {
     signal(SIGPIPE, SIG_IGN);
+    // A file-size limit then fails a write with EFBIG, as a full disk fails
+    // it with ENOSPC, instead of ending the program.
+    signal(SIGXFSZ, SIG_IGN);
     use_alt_stack(g_main_alt_stack, alt_stack_bytes);
     // Load the unwinder now: its first use allocates, which a handler must not.
     void* warm[4];

@@ -1,6 +1,7 @@
 // Standard folders, file references, system libraries, launching and the
 // large-address patch, on real folders and real processes.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -214,6 +215,39 @@ TEST(TemporaryFolder, PrivateReusedAndRemovedWithoutFollowingLinks)
     EXPECT_TRUE(is_folder(fresh));
     remove_OS_temp_folder();
     EXPECT_FALSE(path_exists(fresh));
+}
+
+// A run killed before its shutdown leaves its folder; the next run removes
+// the folders of this user's ended runs, and nothing else.
+TEST(TemporaryFolder, FoldersOfEndedRunsAreRemoved)
+{
+    TempDir tmp, outside;
+    std::string root = real(tmp.path()) + "/";
+    EnvGuard env;
+    env.set("TMPDIR", root.c_str());
+    remove_OS_temp_folder();
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    const std::string dead = root + "skyrova-" + std::to_string(ended) + "-abcdef/";
+    const std::string alive = root + "skyrova-" + std::to_string(getppid()) + "-abcdef/";
+    const std::string old_form = root + "skyrova-abcdef/";
+    const std::string shared = root + "skyrova-" + std::to_string(ended) + "-ghijkl/";
+    const std::string link = root + "skyrova-" + std::to_string(ended) + "-mnopqr";
+    for (const std::string& f : {dead, alive, old_form, shared}) ASSERT_EQ(0, mkdir(f.c_str(), 0700)) << f;
+    ASSERT_EQ(0, chmod(shared.c_str(), 0755));  // not a private folder of ours
+    write_file(dead + "0.zip", "left behind");
+    write_file(outside / "keep.txt", "precious");
+    ASSERT_EQ(0, symlink(outside.path().c_str(), link.c_str()));
+
+    std::string temp;
+    get_OS_abs_path(os_dir_temp, temp);
+    EXPECT_EQ(0u, temp.rfind(root + "skyrova-" + std::to_string(getpid()) + "-", 0)) << temp;
+    EXPECT_FALSE(path_exists(dead));
+    for (const std::string& f : {alive, old_form, shared}) EXPECT_TRUE(is_folder(f)) << f;
+    EXPECT_EQ("precious", read_file(outside / "keep.txt"));
+    remove_OS_temp_folder();
 }
 
 TEST(TemporaryFolder, UnusableTmpdirFallsBackToTmp)

@@ -226,6 +226,68 @@ TEST(ZipFailure, FailedWriteKeepsTheOldFile)
     EXPECT_NE(log.text().find("Zip to file failed with error 27. file = io_zip.cpp"), std::string::npos);
 }
 
+// An entry may write no more than the caller allows: one that claims more
+// is refused before it is opened, one that holds more (a stream that
+// inflates past its listing) is cut off before the byte past the limit is
+// written. A file-size limit at the allowance shows that nothing larger
+// was ever written: the answer is then the refusal, never EFBIG.
+TEST(ZipLimit, EntriesLargerThanAllowedAreRefusedBeforeTheDiskFills)
+{
+    sky_test::LogCapture log;
+    const uint64_t allowed = 11000;
+    entry claims_too_much = file_entry("keep.txt", std::string(12000, 'c'));
+    claims_too_much.claimed_size = 12000;
+    struct row {
+        const char* label;
+        std::vector<entry> entries;
+        int code;
+    } rows[] = {
+        {"holds 4 MB of zeros", {file_entry("keep.txt", std::string(4 << 20, '\0'))}, err_zip_read},
+        {"claims more than allowed", {claims_too_much}, err_zip_read},
+        {"AppleDouble record too large",
+         {file_entry("keep.txt", "new"), file_entry("__MACOSX/._keep.txt", apple_double(std::string(16, 'f'), std::string(1 << 20, 'r')))},
+         err_zip_read},
+        {"exactly the allowance", {file_entry("keep.txt", std::string(allowed, 'e'))}, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.label);
+        arena a;
+        write(a.zip, r.entries);
+        struct rlimit saved;
+        getrlimit(RLIMIT_FSIZE, &saved);
+        struct rlimit small = saved;
+        small.rlim_cur = allowed;
+        void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &small);
+        const int code = zip_to_file(a.zip, a.out, nullptr, 0, "", allowed);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, old_handler);
+        EXPECT_EQ(code, r.code);
+        EXPECT_FALSE(has_temp_files(a.out));
+        if (code == 0) {
+            EXPECT_EQ(read_file(a.out + "keep.txt").size(), allowed);
+        } else if (r.entries.size() == 1) {
+            EXPECT_EQ(read_file(a.out + "keep.txt"), "old");
+        }
+    }
+}
+
+// A first entry written under the caller's name takes its AppleDouble
+// record with it, so nothing lands under the real name until the caller
+// renames both.
+TEST(ZipRename, FirstEntryAndItsRecordGoUnderTheCallersName)
+{
+    TempDir t;
+    write(t / "a.zip", {file_entry("f.txt", "data"), file_entry("__MACOSX/._f.txt", apple_double(std::string(16, 'f'), "fork"))});
+    std::string name = ".part";
+    ASSERT_EQ(zip_to_file(t / "a.zip", t.path(), &name, 1), 0);
+    EXPECT_EQ(name, "f.txt");
+    EXPECT_EQ(read_file(t / ".part"), "data");
+    EXPECT_TRUE(sky_test::path_exists(t / "._.part"));
+    EXPECT_FALSE(sky_test::path_exists(t / "f.txt"));
+    EXPECT_FALSE(sky_test::path_exists(t / "._f.txt"));
+}
+
 TEST(ZipFailure, EarlierEntriesStayWhenALaterOneFails)
 {
     sky_test::LogCapture log;

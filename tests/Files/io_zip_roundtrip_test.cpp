@@ -133,6 +133,10 @@ TEST(ZipRoundTrip, AttributesDecideModeAndTime)
     } rows[] = {
         {"Unix mode", 0100640u << 16, 0640, true},
         {"set-id bits dropped", 0106755u << 16, 0755, true},
+        {"never writable by others", 0106777u << 16, 0755, true},
+        {"group write dropped, execute kept", 0100775u << 16, 0755, true},
+        {"world-writable data file", 0100666u << 16, 0644, true},
+        {"owner-only program", 0100700u << 16, 0700, true},
         {"DOS attributes only", 0x21, fresh, true},
         {"no attributes", 0, fresh, false},
     };

@@ -2,6 +2,7 @@
 // stop alert, the exit status of a fatal alert, and "--fps_test".
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "UTL_cmdline.h"
@@ -90,6 +91,41 @@ TEST_F(AlertTest, FpsTestOnlyLogs)
         ::testing::ExitedWithCode(1), "^$");
     const std::string log = sky_test::read_file(log_path);
     EXPECT_EQ(log, "     '--fps_test'='3'\nx\ny\nz\nw\n(f.cpp line 9)\n");
+}
+
+namespace {
+void shutdown_to_stderr(int save)
+{
+    std::fprintf(stderr, "shutdown with save=%d\n", save);
+    jer << "shut down\n";
+    jer.close();
+}
+}  // namespace
+
+// The channel reaches the shutdown only through the hook the shell
+// installs: a fatal alert runs it without saving, after the report, and
+// then ends with status 1; code that ends the program itself runs it too.
+TEST_F(AlertTest, FatalAlertRunsTheInstalledShutdownWithoutSaving)
+{
+    const std::string log_path = dir / "Log.txt";
+    EXPECT_EXIT(
+        {
+            open_log(log_path);
+            MACIBM_set_alert_shutdown(shutdown_to_stderr);
+            __MACIBM_alert(0, "Gone", "", "", "", t_exit, "io.cpp", 7);
+        },
+        ::testing::ExitedWithCode(1), "Gone [^$]*shutdown with save=0\n");
+    const std::string log = sky_test::read_file(log_path);
+    EXPECT_NE(log.find("(io.cpp line 7)\nshut down\n"), std::string::npos) << log;
+
+    EXPECT_EXIT(
+        {
+            MACIBM_set_alert_shutdown(shutdown_to_stderr);
+            MACIBM_run_shutdown(1);
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "shutdown with save=1\n");
+    MACIBM_run_shutdown(1);  // none installed in this process: nothing happens
 }
 
 TEST_F(AlertTest, HookSeesAlertsAndFatalOnesUnwind)

@@ -1,6 +1,9 @@
 // The frame loop, windows and clicks on a real GL context, with input
 // injected through the platform's event seam.
 #include "shell_fixture.h"
+#include "TEX_bind.h"
+#include "bk_display.h"
+#include "bk_web.h"
 
 using shell_test::ShellFixture;
 
@@ -151,4 +154,78 @@ TEST_F(ShellFixture, PumpWaitsAndWindowEvents)
     PLAT_inject_quit();
     frame();
     EXPECT_EQ(app_done, 1);
+}
+
+namespace {
+
+// The pixel at the mouse after the end-of-frame cursor step drew the sprite
+// of `kind` on a black window.
+gl_test::Pixel cursor_sprite(gl_test::Context& gl, int kind)
+{
+    gl.clear(0, 0, 0);
+    TEX_reset_bind();
+    mnw.mouse_x = 500;
+    mnw.mouse_y = 400;
+    mnw.mouse_move_time = ztim.elapsed;  // not idle: the cursor is not hidden
+    mnw.cursor_kind = kind;
+    mouse_help_per_wind(0);
+    return gl.at(500, 400);
+}
+
+bool same(const gl_test::Pixel& a, const gl_test::Pixel& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+}  // namespace
+
+// The cursor cells of the sheet, each a flat colour of its own: the sprite
+// drawn for a kind shows which cell it came from. Kinds 13 and 14 are two
+// cells (the two halves of a number field); a kind past the table draws
+// kind 13's.
+TEST_F(ShellFixture, CursorKind14DrawsItsOwnSpriteAndLaterKindsThatOf13)
+{
+    std::vector<unsigned char> sheet(512 * 512 * 4, 0);
+    for (int t = 0; t < 512; ++t)
+        for (int s = 0; s < 512; ++s) {
+            unsigned char* p = &sheet[(size_t(t) * 512 + size_t(s)) * 4];
+            p[0] = (unsigned char)(40 + 20 * ((s - 168) / 32));  // column -1 .. 5
+            p[1] = (unsigned char)(60 + 120 * ((t - 293) / 32 == 1));
+            p[2] = 200;
+            p[3] = 255;
+        }
+    gl_test::make_texture(388, 512, 512, sheet);
+    MACIBM_startwind(0);
+    const gl_test::Pixel k13 = cursor_sprite(*gl_, 13), k14 = cursor_sprite(*gl_, 14);
+    const gl_test::Pixel k15 = cursor_sprite(*gl_, 15), k40 = cursor_sprite(*gl_, 40);
+    const gl_test::Pixel k3 = cursor_sprite(*gl_, 3), k5 = cursor_sprite(*gl_, 5);
+    recall_ins_texes();  // the real sheet again for later tests
+    EXPECT_FALSE(same(k13, k14)) << k13 << " " << k14;  // rows 1 and 0 of column -1
+    EXPECT_EQ(k13.r, k14.r);
+    EXPECT_TRUE(same(k15, k13)) << k15;
+    EXPECT_TRUE(same(k40, k13)) << k40;
+    EXPECT_EQ(k3.r, k5.r);  // column 0, rows 1 and 0
+    EXPECT_NE(k3.g, k5.g);
+    EXPECT_NE(k3.r, k13.r);
+}
+
+// The start-up screen names the maker's site from the one web setting, as
+// every other place does.
+TEST_F(ShellFixture, StartupScreenNamesTheSiteOfTheWebSetting)
+{
+    MACIBM_startwind(0);
+    const std::string saved = web.site_name;
+    float fraction = 0.5f;
+    std::vector<std::vector<gl_test::Pixel>> screens;
+    for (const char* site : {"a.example", "a.example", "wwwwwwww.another.example"}) {
+        web.site_name = site;
+        gl_->clear(0, 0, 0);
+        MACIBM_show_init("Starting application.", &fraction);
+        screens.push_back(gl_->area(0, 0, 1024, 768));
+    }
+    web.site_name = saved;
+    auto differ = [](const std::vector<gl_test::Pixel>& a, const std::vector<gl_test::Pixel>& b) {
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b) return true;
+        return false;
+    };
+    EXPECT_FALSE(differ(screens[0], screens[1]));  // the same setting draws the same screen
+    EXPECT_TRUE(differ(screens[0], screens[2]));   // another setting, another name on screen
 }

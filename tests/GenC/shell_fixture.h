@@ -12,6 +12,7 @@
 #include "../OGL/gl_test_context.h"
 #include "bk_alert.h"
 #include "bk_event.h"
+#include "bk_init.h"
 #include "bk_menus.h"
 #include "bk_windows.h"
 #include "ins_art.h"
@@ -37,6 +38,7 @@ struct ShellFixture : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(gl_->ok()) << gl_->error();
+        MACIBM_install_hooks();
         mnw.current_window = 0;
         mnw.window_w = 1024;
         mnw.window_h = 768;

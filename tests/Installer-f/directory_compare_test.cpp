@@ -2,7 +2,12 @@
 // versions are up to date (by MD5, links by their target text), the
 // platform filter, the download and install totals, and the comparison
 // panel's cadence.
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cmath>
 
 #include <cstdlib>
 
@@ -207,6 +212,65 @@ TEST_F(DirectoryCompare, ComparisonPanelCadence)
         for (size_t k = 0; k < comparing.size(); ++k)
             EXPECT_EQ(comparing[k]->detail, dest_dir_path + "f" + std::to_string(int(k) * c.step));
     }
+}
+
+// The free-space check counts each file in whole blocks of the
+// destination's volume: many small files take far more than their sizes.
+TEST_F(DirectoryCompare, DiskNeedCountsWholeBlocks)
+{
+    struct statvfs vs;
+    ASSERT_EQ(statvfs(dest_dir_path.c_str(), &vs), 0);
+    const double block = double(vs.f_frsize ? vs.f_frsize : vs.f_bsize);
+    std::string body = "DIR All/\n";
+    for (int i = 0; i < 100; ++i) body += file_line(0, 0, 0, std::string(32, 'a'), "small" + std::to_string(i));
+    body += file_line(0, 50, 50, std::string(32, 'a'), "fifty");
+    ASSERT_EQ(read(body), 3);
+    EXPECT_FLOAT_EQ(stg.kb_to_install, 150);
+    const double small = std::ceil(1000 / block) * block / 1000, fifty = std::ceil(50000 / block) * block / 1000;
+    EXPECT_NEAR(dir_kb_on_disk, 100 * small + fifty, 0.01);
+    EXPECT_GE(dir_kb_on_disk, stg.kb_to_install);
+    // A destination that does not exist yet is measured on its nearest folder.
+    dest_dir_path = tmp / "not/yet/";
+    ASSERT_EQ(read(body), 3);
+    EXPECT_NEAR(dir_kb_on_disk, 100 * small + fifty, 0.01);
+}
+
+// A run killed mid-transfer leaves its temporaries in the destination; the
+// next comparison removes exactly those (regular files of our own forms,
+// of ended processes), never a link, a folder or a user's file.
+TEST_F(DirectoryCompare, LeftoversOfAKilledRunAreRemoved)
+{
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    const std::string dead = std::to_string(ended), alive = std::to_string(getppid());
+    write_file(tmp / "outside", "precious");
+    struct row {
+        std::string name;
+        bool removed;
+    } rows[] = {
+        {".skyrova-0.zip.part", true},
+        {"Resources/._.skyrova-3.zip.part", true},
+        {"Resources/plugins/.skyzip-" + dead + "-12.tmp", true},
+        {".skyzip-" + alive + "-1.tmp", false},     // its process still runs
+        {".skyrova-notes", false},                  // the user's
+        {"Resources/.skyrova-10.zip.part", false},  // not a stream's name
+        {".skyzip-" + dead + "-1.tmp.bak", false},
+    };
+    for (const row& r : rows) put(r.name, "x");
+    ASSERT_EQ(symlink((tmp / "outside").c_str(), (dest_dir_path + ".skyrova-1.zip.part").c_str()), 0);
+    ASSERT_EQ(mkdir((dest_dir_path + ".skyrova-2.zip.part").c_str(), 0755), 0);
+    ASSERT_EQ(read("DIR All/\n" + file_line(0, 1, 1, std::string(32, 'a'), "top.txt") + "DIR All/Resources/\n" +
+                   file_line(0, 1, 1, std::string(32, 'a'), "r.txt") + "DIR All/Resources/plugins/\n" +
+                   file_line(0, 1, 1, std::string(32, 'a'), "p.so")),
+              3);
+    for (const row& r : rows) EXPECT_EQ(sky_test::path_exists(dest_dir_path + r.name), !r.removed) << r.name;
+    EXPECT_TRUE(sky_test::path_exists(dest_dir_path + ".skyrova-1.zip.part"));
+    EXPECT_EQ(sky_test::read_file(tmp / "outside"), "precious");
+    EXPECT_TRUE(sky_test::path_exists(dest_dir_path + ".skyrova-2.zip.part"));
+    EXPECT_NE(log.text().find("Removed a temporary file left by an earlier run: " + dest_dir_path + ".skyrova-0.zip.part"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // Destination folder creation: the destination chain, the release's
 // folders, the working folders, the framework entries, and the alert.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "ins_dirs.h"
 #include "ins_fixture.h"
+#include "io_errors.h"
 #include "io_utils.h"
 
 namespace {
@@ -64,22 +66,51 @@ TEST_F(DirsTest, FrameworkEntriesMovedAsideUnlessLinks)
     EXPECT_TRUE(is_sim_link((widgets + "Resources").c_str(), nullptr));
 }
 
-// A folder in the way of the release's folders: one alert for the set,
-// and the run goes on with the working folders.
+// A file in the way of the release's folders: one alert, and nothing
+// after the failure is tried.
 TEST_F(DirsTest, FailureIsShownOnceForTheReleaseFolders)
 {
     dest_dir_path = tmp.path();
     sky_test::write_file(tmp / "Aircraft", "a file where a folder belongs");
     add("All/Aircraft/one/a.acf", A);
     add("All/Aircraft/two/b.acf", A);
-    make_dirs();
+    EXPECT_EQ(make_dirs(), ENOTDIR);
     ASSERT_EQ(alerts.count(), 1u);
     const auto& a = alerts.alerts()[0];
     EXPECT_EQ(a.type, 1);
     EXPECT_EQ(a.lines[0].find("I am unable to install or update Skyrova."), 0u);
     EXPECT_EQ(a.lines[2], "Install Location: " + dest_dir_path);
     EXPECT_EQ(a.lines[3], "Install Path:" + dest_dir_path + "Aircraft/one");
-    EXPECT_TRUE(dir_exists(dest_dir_path + "Resources/preferences"));
+    EXPECT_FALSE(dir_exists(dest_dir_path + "Resources"));
+}
+
+// A read-only destination: the first folder fails, one alert says so with
+// its error, and no other folder is tried. Permissions do not hold back
+// the superuser, so the work runs in a child as an unprivileged user.
+TEST_F(DirsTest, ReadOnlyDestinationGivesOneAlert)
+{
+    ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((tmp / "ro").c_str(), 0555), 0);
+    for (const char* top : {"ro/Skyrova/", "ro/"}) {
+        SCOPED_TRACE(top);
+        dest_dir_path = tmp / top;
+        add("All/Resources/plugins/a.so", A);
+        add("All/Aircraft/b.acf", A);
+        fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+            const int r = make_dirs();
+            const bool one = alerts.count() == 1 && alerts.alerts()[0].lines[1] == "Error: " + error_str(EACCES);
+            _exit(r == EACCES && one ? 0 : 1 + int(alerts.count()));
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1 + the number of alerts, or 99: no unprivileged user";
+        sim_info.clear();
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // scripted user input (INSTALL, AGREE, EXIT). A fresh install, an update
 // to the second release, and a run with one mirror failing throughout.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -29,6 +30,27 @@ std::string tail(const std::string& log) { return log.size() > 3000 ? log.substr
 std::string shell_quote(const std::string& s) { return "'" + s + "'"; }
 
 int sh(const std::string& command) { return std::system(command.c_str()); }
+
+// Runs the installer in a folder of tmp on dest with the script, its
+// proxy at the port; its log text in *log.
+int run_installer_in(const sky_test::TempDir& tmp, int port, const std::string& dest, const std::string& script,
+                     std::string* log)
+{
+    std::string app = tmp / "app/";
+    ::mkdir(app.c_str(), 0755);
+    sky_test::write_file(app + "installer", sky_test::read_file(SKY_INSTALLER_EXE));
+    ::chmod((app + "installer").c_str(), 0755);
+    sky_test::write_file(tmp / "drive.txt", script);
+    std::string home = tmp / "home";
+    ::mkdir(home.c_str(), 0755);
+    int rc = sky_test::run_program(
+        {app + "installer", "-path", dest, "--web_host=www.corvane.example", "--pref:_proxy_host=127.0.0.1",
+         "--pref:_proxy_port=" + std::to_string(port), "--drive=" + tmp / "drive.txt", "--drive_timeout=60"},
+        {"SDL_VIDEODRIVER=offscreen", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config"}, app,
+        tmp / "out.txt", tmp / "err.txt", 150);
+    *log = sky_test::read_file(app + "Log.txt");
+    return rc;
+}
 
 // The demo releases, made once for every test here.
 class EndToEnd : public ::testing::Test {
@@ -73,23 +95,9 @@ protected:
                                  (broken_second ? "/gone/" : "/m2/") + "\nMirror two\nENDOFLIST\n");
     }
 
-    // Runs the installer on dest with the script; its log text in *log.
     int run_installer(int port, const std::string& dest, const std::string& script, std::string* log)
     {
-        std::string app = tmp / "app/";
-        ::mkdir(app.c_str(), 0755);
-        sky_test::write_file(app + "installer", sky_test::read_file(SKY_INSTALLER_EXE));
-        ::chmod((app + "installer").c_str(), 0755);
-        sky_test::write_file(tmp / "drive.txt", script);
-        std::string home = tmp / "home";
-        ::mkdir(home.c_str(), 0755);
-        int rc = sky_test::run_program(
-            {app + "installer", "-path", dest, "--web_host=www.corvane.example", "--pref:_proxy_host=127.0.0.1",
-             "--pref:_proxy_port=" + std::to_string(port), "--drive=" + tmp / "drive.txt", "--drive_timeout=60"},
-            {"SDL_VIDEODRIVER=offscreen", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config"}, app,
-            tmp / "out.txt", tmp / "err.txt", 150);
-        *log = sky_test::read_file(app + "Log.txt");
-        return rc;
+        return run_installer_in(tmp, port, dest, script, log);
     }
 
     // Every file of the release's "All" and "Linux" folders (as the source
@@ -308,6 +316,26 @@ TEST_F(EndToEnd, OneMirrorFailingThroughout)
     ASSERT_EQ(run_installer(server.port(), dest, install_script, &log), 0) << tail(log);
     expect_phases(log);
     expect_installed(tmp / ("games/" + release_name + "/"), 1);
+}
+
+// No network (the proxy's port refuses): the server list is tried after
+// 1, 2, 4 ... 30 s, so the log grows by a line a try and the client's
+// failure block appears once; at the 30-s pace that is two lines a minute.
+TEST(RealProgram, NoNetworkKeepsTheLogSmall)
+{
+    sky_test::TempDir tmp;
+    std::string log;
+    const char* script =
+        "wait_seconds 3.5\n"
+        "click 985 89\n";  // EXIT
+    ASSERT_EQ(run_installer_in(tmp, sky_test::refused_port(), tmp / "dest/", script, &log), 0) << tail(log);
+    int tries = 0, blocks = 0;
+    for (size_t at = 0; (at = log.find("Server list from", at)) != std::string::npos; ++at) ++tries;
+    for (size_t at = 0; (at = log.find("HTTP Error for", at)) != std::string::npos; ++at) ++blocks;
+    EXPECT_GE(tries, 2) << tail(log);
+    EXPECT_LE(tries, 4) << tail(log);  // at 0, 1 and 3 s
+    EXPECT_EQ(blocks, 1) << tail(log);
+    EXPECT_NE(log.find("Status: Looking for servers... you need internet for this..."), std::string::npos);
 }
 
 }  // namespace

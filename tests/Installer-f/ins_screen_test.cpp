@@ -66,6 +66,15 @@ TEST(ScreenPanel, ChoosingShowsSizesAndTheFreeSpaceVerdict)
     EXPECT_EQ(p.l[2].colour, scr_col_warning);
     EXPECT_EQ(ok, 0);
 
+    // The verdict counts the files in whole blocks: 900 KB of small files
+    // may need more than 1000 KB of disk.
+    p = SCR_panel_choosing(3, 900, 1000, "r", &ok, 1200);
+    EXPECT_EQ(p.l[0].text, "You are about to install 0.9 Meg of files to get r.");
+    EXPECT_EQ(ok, 0);
+    p = SCR_panel_choosing(3, 900, 1000, "r", &ok, 950);
+    EXPECT_EQ(ok, 1);
+    ok = 0;
+
     p = SCR_panel_choosing(3, 1000, -1, "r", &ok);  // unknown free space keeps the verdict
     EXPECT_TRUE(p.l[1].text.empty());
     EXPECT_TRUE(p.l[2].text.empty());

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "ins_fixture.h"
+#include "ins_screen.h"
 #include "ins_start.h"
 
 namespace {
@@ -186,3 +187,34 @@ TEST_F(StartTest, CancelledEmptyOrOverlongChoiceChangesNothing)
 }
 
 }  // namespace
+
+// The status line tells whether the destination holds an installation
+// whenever the destination can be chosen: before installing, and after an
+// install that stopped with an error as well.
+TEST_F(StartTest, StatusLineSeesTheInstallationBeforeAndAfterAFailedInstall)
+{
+    const std::string sim = tmp / "sim/", empty = tmp / "empty/";
+    make_folder(sim);
+    make_folder(empty);
+    for (const char* f : {"Airfoils", "Instructions", "Output", "Resources"}) make_folder(sim + f);
+    struct row {
+        const std::string* dest;
+        int phase, install_error;
+        const char* starts;
+    } rows[] = {
+        {&sim, 0, 0, "You have selected an earlier version"},
+        {&sim, 2, 1, "You have selected an earlier version"},
+        {&empty, 0, 0, "To make the download a LOT faster"},
+        {&empty, 2, 1, "To make the download a LOT faster"},
+        {&sim, 1, 0, "OK I am installing this now..."},
+    };
+    stg.server_count = 2;
+    stg.dir_state = 3;
+    for (const row& r : rows) {
+        dest_dir_path = *r.dest;
+        stg.phase = r.phase;
+        stg.install_error = r.install_error;
+        const std::string text = SCR_status_line(SCR_status_now()).text;
+        EXPECT_EQ(text.rfind(r.starts, 0), 0u) << r.phase << " " << *r.dest << ": " << text;
+    }
+}

@@ -1,5 +1,14 @@
 // The engine against a loopback server: fresh install, update with
 // deletions and kept files, and a mirror that misbehaves.
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+
+#include "../Files/io_zip_test_writer.h"
+#include "UTL_debug.h"
+
+#include "ins_serverlist.h"
 #include "ins_transfer_fixture.h"
 
 namespace {
@@ -155,6 +164,144 @@ TEST_F(TransferInstall, OneBadMirrorOfTwo)
                 EXPECT_EQ(p.second, 1) << p.first;
             }
     }
+}
+
+// A mirror that stalls and one that trickles (20 bytes a second) each
+// hold a stream only until the 30-s rule; a failed mirror is then left
+// out, although the random source always points back at the first
+// server, and the install completes from the good one. With the stalling
+// and the trickling mirror both before the good one, a file meets both
+// in turn: two 30-s periods.
+TEST_F(TransferInstall, StallingAndTricklingMirrorsAreLeftBehind)
+{
+    struct row {
+        const char* what;
+        std::vector<const char*> bad_rules;  // rule for each bad mirror, in server order
+        float within_s;                      // fake seconds the install may take
+    };
+    const row rows[] = {
+        {"stalling", {"stall-after=60"}, 60},
+        {"trickling", {"chunk=5 pause-ms=200"}, 60},
+        {"stalling then trickling", {"stall-after=60", "chunk=5 pause-ms=200"}, 65},
+    };
+    const char* const folders[] = {"a", "b", "c"};
+    std::vector<release_file> files = base_release();
+    files.pop_back();  // nothing to fetch for another platform
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.what);
+        sky_test::FakeClock clock;
+        prepare(tmp.path() + c.what + "/");
+        publish(files);
+        std::vector<std::string> rules;
+        for (size_t m = 0; m < c.bad_rules.size(); ++m)
+            for (const release_file& f : files)
+                rules.push_back(std::string("/") + folders[m] + "/R/" + f.path + ".zip " + c.bad_rules[m]);
+        // The good mirror comes after the bad ones.
+        const int good = int(c.bad_rules.size());
+        if (good == 2) {
+            std::filesystem::copy(root + "www/b", root + "www/c", std::filesystem::copy_options::recursive);
+            server_name[2] = "mirror-c.example";
+            server_path[2] = "/c/R/";
+            stg.server_count = 3;
+        }
+        serve(rules);
+        SRV_forget_failures();
+        sky_test::FakeRandom random({0});
+        stg.server_index = 0;
+        const uint64_t start = clock.now_us();
+        ASSERT_EQ(install(&clock), 1);
+        const float took = float(clock.now_us() - start) * 1e-6f;
+        EXPECT_LT(took, c.within_s);
+        EXPECT_GT(took, 30);
+        EXPECT_EQ(stg.install_error, 0);
+        EXPECT_EQ(alerts.count(), 0u) << alerts.text();
+        expect_installed(files);
+        // Each bad mirror held the two first streams once, and was not
+        // asked again.
+        std::map<std::string, int> by_mirror;
+        for (const auto& p : requests_by_path()) by_mirror[p.first.substr(1, 1)] += p.second;
+        for (int m = 0; m < good; ++m) EXPECT_EQ(by_mirror[folders[m]], 2) << folders[m];
+        EXPECT_EQ(by_mirror[folders[good]], int(files.size()));
+    }
+}
+
+// A mirror's archive holds the right bytes but mode 06777, and another of
+// its archives holds the wrong bytes with an AppleDouble record. The first
+// installs as 0755 (never set-id or writable by others; execute kept), the
+// second is refused and leaves no trace (no "._" record, no temporary),
+// and comes from the good mirror instead.
+TEST_F(TransferInstall, MirrorDecidesNoPermissionsAndARefusedArchiveLeavesNoTrace)
+{
+    std::vector<release_file> files = base_release();
+    files.pop_back();
+    publish(files);
+    zip_fixture::write(root + "www/a/R/All/readme.txt.zip",
+                       {zip_fixture::file_entry("readme.txt", "read me\n", 0106777)});
+    zip_fixture::write(root + "www/a/R/All/Resources/notes.txt.zip",
+                       {zip_fixture::file_entry("notes.txt", "not these notes\n"),
+                        zip_fixture::file_entry("__MACOSX/._notes.txt",
+                                                zip_fixture::apple_double(std::string(16, 'f'), "fork"))});
+    xfer_fixture::put(dest_dir_path + "Resources/notes.txt", "notes, release 1\n", false);
+    serve();
+    SRV_forget_failures();
+    sky_test::FakeClock clock;
+    sky_test::FakeRandom random({0});
+    stg.server_index = 0;
+    stg.rename_folder = 0;
+    ASSERT_EQ(install(&clock), 1);
+    EXPECT_EQ(alerts.count(), 0u) << alerts.text();
+    expect_installed(files);
+    struct stat st;
+    ASSERT_EQ(stat((dest_dir_path + "readme.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    ASSERT_EQ(stat((dest_dir_path + "Sky.app/Contents/MacOS/Sky").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_FALSE(sky_test::path_exists(dest_dir_path + "Resources/._notes.txt"));
+    EXPECT_NE(log.text().find("Refused archive"), std::string::npos);
+    EXPECT_EQ(requests_by_path()["/b/R/All/Resources/notes.txt.zip"], 1);
+}
+
+// A "bomb": mirror a's archive of an 8-byte file inflates to 64 MB. Under a
+// file-size limit of 1 MB (a small disk) in a child process that ignores
+// SIGXFSZ as the program does, the entry is cut off at its listed size,
+// counts as a bad archive (no alert), and the install completes from
+// mirror b. Had more than the limit been written, the write would have
+// failed with EFBIG and ended the install with an alert.
+TEST_F(TransferInstall, ArchiveLargerThanItsListingFailsOverOnASmallDisk)
+{
+    std::vector<release_file> files = base_release();
+    files.pop_back();
+    publish(files);
+    zip_fixture::write(root + "www/a/R/All/readme.txt.zip",
+                       {zip_fixture::file_entry("readme.txt", std::string(64 << 20, '\0'))});
+    serve();
+    SRV_forget_failures();
+    stg.server_index = 0;
+    stg.rename_folder = 0;
+    fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        UTL_debug_init();
+        struct rlimit small = {1 << 20, 1 << 20};
+        setrlimit(RLIMIT_FSIZE, &small);
+        sky_test::FakeClock clock;
+        sky_test::FakeRandom random({0});
+        const int ended = install(&clock);
+        std::map<std::string, std::string> tree;
+        xfer_fixture::list_tree(dest_dir_path, "", tree);
+        const bool ok = ended == 1 && stg.install_error == 0 && alerts.count() == 0 &&
+                        tree["readme.txt"] == "read me\n" &&
+                        log.text().find("larger than its listing allows") != std::string::npos;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(requests_by_path()["/a/R/All/readme.txt.zip"], 1);
+    EXPECT_EQ(requests_by_path()["/b/R/All/readme.txt.zip"], 1);
+    expect_installed(files);
 }
 
 }  // namespace

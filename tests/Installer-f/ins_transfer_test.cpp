@@ -162,6 +162,105 @@ TEST_F(TransferEngine, UnpackingFailureEndsTheTransfer)
     EXPECT_FALSE(file_exists(dest_dir_path + "c.txt"));
 }
 
+// A destination that cannot take files fails every stream and file the
+// same way: one alert per kind of failure in a transfer, the rest logged;
+// the next transfer shows it again.
+TEST_F(TransferEngine, SameUnpackingFailureIsShownOncePerTransfer)
+{
+    const std::vector<release_file> files = {{"All/a.txt", "a"}, {"All/b.txt", "b"}, {"All/c.txt", "c"}};
+    publish(files);
+    reset_streams();
+    for (int round = 0; round < 2; ++round) {
+        for (const release_file& f : files) {
+            const std::string name = f.path.substr(4);
+            xfer_fixture::put(dest_dir_path + name + "/inside", "user data", false);
+            const std::string archive = temp_path + "0.zip";
+            ASSERT_EQ(file_to_zip(root + "src/" + f.path, archive), 0);
+            EXPECT_EQ(extract_and_delete_file(archive, dest_dir_path + name, xfer_fixture::md5_of(root + "src/" + f.path)),
+                      xfer_unpack_failed);
+        }
+        EXPECT_EQ(alerts.count(), size_t(round + 1)) << alerts.text();
+        EXPECT_EQ(stg.install_error, 1);
+        reset_streams();
+    }
+    EXPECT_NE(log.text().find("The installer cannot extract " + dest_dir_path + "c.txt either"), std::string::npos);
+}
+
+// The bytes written beside the destination's files under temporary names.
+off_t temporary_bytes(const std::string& folder)
+{
+    off_t total = 0;
+    std::map<std::string, std::string> tree;
+    xfer_fixture::list_tree(folder, "", tree);
+    for (const auto& e : tree)
+        if (e.first.rfind(".skyzip-", 0) == 0 || e.first.rfind(".skyrova-", 0) == 0) total += off_t(e.second.size());
+    return total;
+}
+
+// A large file is unpacked a slice per call, so the frame that calls the
+// engine goes on while it unpacks: the file under its temporary name grows
+// by at most a slice a call, and replaces the old one only at the end.
+TEST_F(TransferEngine, LargeFileUnpacksASliceAPerCall)
+{
+    std::string big(8 << 20, '\0');
+    for (size_t i = 0; i < big.size(); i += 4096) big[i] = char(i >> 12);
+    const std::vector<release_file> files = {{"All/big.bin", big}};
+    publish(files);
+    serve();
+    ASSERT_EQ(read_directory(temp_path + "directory.txt", "scan"), 3);
+    ASSERT_EQ(make_dirs(), 0);
+    ASSERT_EQ(choose_files(), 1);
+    stg.stream_count = 1;
+    reset_streams();
+    off_t last = 0, largest_step = 0;
+    int calls_unpacking = 0, r = 0;
+    for (int i = 0; i < 200000 && r == 0; ++i) {
+        ztim.ztim_update();
+        r = grab_files();
+        if (next.unpacking[0].job) {
+            ++calls_unpacking;
+            const off_t now = temporary_bytes(dest_dir_path);
+            largest_step = std::max(largest_step, now - last);
+            last = now;
+            EXPECT_FALSE(file_exists(dest_dir_path + "big.bin"));
+        } else {
+            usleep(100);
+        }
+    }
+    ASSERT_EQ(r, 1);
+    EXPECT_GE(calls_unpacking, 7);
+    EXPECT_LE(largest_step, off_t(xfer_unpack_slice + (256 << 10)));
+    EXPECT_EQ(sky_test::read_file(dest_dir_path + "big.bin"), big);
+    EXPECT_EQ(temporary_bytes(dest_dir_path), 0);
+}
+
+// A reset half-way through an unpacking leaves the old file as it was and
+// nothing beside it.
+TEST_F(TransferEngine, ResetDuringUnpackingLeavesTheOldFile)
+{
+    const std::string big(4 << 20, 'z');
+    publish({{"All/big.bin", big, 0, false, {"the old file"}}});
+    serve();
+    ASSERT_EQ(read_directory(temp_path + "directory.txt", "scan"), 3);
+    ASSERT_EQ(make_dirs(), 0);
+    xfer_fixture::put(dest_dir_path + "big.bin", "the old file", false);
+    ASSERT_EQ(read_directory(temp_path + "directory.txt", "scan"), 3);
+    ASSERT_EQ(choose_files(), 1);
+    stg.stream_count = 1;
+    reset_streams();
+    for (int i = 0; i < 200000 && !next.unpacking[0].job; ++i) {
+        ztim.ztim_update();
+        ASSERT_EQ(grab_files(), 0);
+        usleep(100);
+    }
+    ASSERT_NE(next.unpacking[0].job, nullptr);
+    ASSERT_GT(temporary_bytes(dest_dir_path), 0);
+    reset_streams();
+    EXPECT_EQ(sky_test::read_file(dest_dir_path + "big.bin"), "the old file");
+    EXPECT_EQ(temporary_bytes(dest_dir_path), 0);
+    EXPECT_FALSE(file_exists(temp_path + "0.zip"));
+}
+
 // The folder takes the release name only when that name is one plain
 // folder name, platform files were fetched and the preference is on.
 TEST_F(TransferEngine, RenameOnlyToAPlainReleaseName)

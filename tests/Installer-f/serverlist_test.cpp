@@ -176,25 +176,76 @@ TEST_F(ServerList, ChoiceAfterReadingAndAfterAFailedDirectory)
         ASSERT_EQ(read(two), 1);
         EXPECT_EQ(stg.server_index, 0);
     }
-    // After a failed directory download: uniform, by the remainder.
-    stg.server_count = 3;
+    // With nothing left out, the uniform draw is the remainder.
     struct Case {
-        int r, index;
-    } cases[] = {{0, 0}, {4, 1}, {5, 2}, {2147483647, 1}};
-    for (const Case& c : cases) {
-        FakeRandom random({c.r});
-        SRV_repick_after_dir_failure();
-        EXPECT_EQ(stg.server_index, c.index) << c.r;
-    }
-    stg.server_count = 1;
-    {
-        FakeRandom random({7});
-        SRV_repick_after_dir_failure();
-        EXPECT_EQ(stg.server_index, 0);
-    }
-    stg.server_count = 0;
-    SRV_repick_after_dir_failure();  // no division by zero
+        int n, r, index;
+    } cases[] = {{3, 0, 0}, {3, 4, 1}, {3, 5, 2}, {3, 2147483647, 1}, {1, 7, 0}, {0, 9, 0}};
+    for (const Case& c : cases) EXPECT_EQ(SRV_pick(c.n, 0, c.r, srv_uniform), c.index) << c.r;
+}
+
+// A failed server is left out of the next picks until it works again or
+// every server has failed: a draw that would return to it goes elsewhere.
+TEST_F(ServerList, PickLeavesOutServersThatFailed)
+{
+    const int top = 2147483647;
+    struct Case {
+        int n;
+        unsigned failed;
+        int r;
+        srv_draw draw;
+        int index;
+    } cases[] = {
+        {2, 1u, 0, srv_weighted, 1},          // the plain draw would give 0
+        {2, 2u, top, srv_weighted, 0},
+        {3, 1u, 0, srv_weighted, 1},          // weights among 1 and 2 keep their order
+        {3, 1u, top, srv_weighted, 2},
+        {3, 3u, 12345, srv_weighted, 2},      // one left
+        {3, 7u, 0, srv_weighted, 0},          // all failed: over all again
+        {3, 1u, 0, srv_uniform, 1},
+        {3, 1u, 1, srv_uniform, 2},
+        {3, 2u, 1, srv_uniform, 2},
+        {3, 0x7f8u, 4, srv_uniform, 1},       // bits beyond n count for nothing
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SRV_pick(c.n, c.failed, c.r, c.draw), c.index) << c.n << " " << c.failed << " " << c.r;
+
+    // Among servers 1..9 of ten, shares follow the plain weights: server 1
+    // is picked more often than server 9.
+    int picks[10] = {};
+    for (int k = 0; k < 1000; ++k) ++picks[SRV_pick(10, 1u, int(int64_t(top) * k / 1000), srv_weighted)];
+    EXPECT_EQ(picks[0], 0);
+    EXPECT_GT(picks[1], picks[9]);
+    EXPECT_NEAR(picks[1] + picks[2] + picks[3] + picks[4] + picks[5] + picks[6] + picks[7] + picks[8] + picks[9],
+                1000, 0);
+
+    // The memory: a random source that always points at server 0.
+    stg.server_count = 3;
+    SRV_forget_failures();
+    FakeRandom random({0});
+    SRV_server_failed(0);
+    SRV_choose_after_failure(srv_weighted);
+    EXPECT_EQ(stg.server_index, 1);
+    SRV_server_failed(1);
+    SRV_choose_after_failure(srv_weighted);
+    EXPECT_EQ(stg.server_index, 2);
+    SRV_server_worked(0);  // works again: back in the draw
+    SRV_choose_after_failure(srv_weighted);
     EXPECT_EQ(stg.server_index, 0);
+    SRV_server_failed(0);
+    SRV_server_failed(2);
+    EXPECT_TRUE(SRV_all_failed());
+    SRV_choose_after_failure(srv_weighted);  // all failed: afresh, over all
+    EXPECT_EQ(stg.server_index, 0);
+    EXPECT_FALSE(SRV_all_failed());
+    SRV_forget_failures();
+}
+
+TEST_F(ServerList, PausesDoubleFromOneToThirtySeconds)
+{
+    std::vector<float> pauses;
+    float p = 0;
+    for (int i = 0; i < 8; ++i) pauses.push_back(p = SRV_next_pause(p));
+    EXPECT_EQ(pauses, (std::vector<float>{1, 2, 4, 8, 16, 30, 30, 30}));
 }
 
 }  // namespace

@@ -6,10 +6,12 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <string>
 #include <vector>
 
 #include "OGL_ChunkyBuffer.h"
 #include "OGL_state.h"
+#include "UTL_stat.h"
 #include "gl_real_driver.h"
 #include "gl_test_context.h"
 #include "test_support.h"
@@ -65,6 +67,16 @@ GLint buffer_param(GLuint vbo, GLenum which)
 }
 
 void* APIENTRY failing_map(GLenum, GLenum) { return nullptr; }
+
+// The per-frame count of array-buffer binds that reached GL (0 before the
+// first one makes the statistic).
+float vbo_bind_count()
+{
+    UTL_stat::init_stats();
+    for (const UTL_stat* s : UTL_stat::registered(stat_per_frame))
+        if (std::string("num_xdl_bind") == s->name) return s->value;
+    return 0;
+}
 
 }  // namespace
 
@@ -211,10 +223,10 @@ TEST(OGL_chunkybuffer, QuadFromThePackedBufferObjectLandsAtItsOffset)
 
         // The binding caches hold the buffer: destruction resets them.
         OGL_bind_vbo(buf.vbo);
-        binds = num_xdl_bind;
+        binds = vbo_bind_count();
     }
     EXPECT_FLOAT_EQ(g_mem_used.value, before);
-    EXPECT_EQ(num_xdl_bind, binds + 1);
+    EXPECT_EQ(vbo_bind_count(), binds + 1);
     GLint bound = -1;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING_ARB, &bound);
     EXPECT_EQ(bound, 0);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "OGL_state.h"
+#include "UTL_stat.h"
 #include "bk_globals.h"
 #include "fake_gl.h"
 
@@ -30,6 +31,16 @@ struct StateCase {
 const StateCall flat_tex1{fog_fals, 1, lit_fals, al_blend, deR_fals, deW_fals};
 const StateCall flat_tex0{fog_fals, 0, lit_fals, al_blend, deR_fals, deW_fals};
 const StateCall flat_tex3{fog_fals, 3, lit_fals, al_blend, deR_fals, deW_fals};
+
+// The value of the registered per-frame statistic of that name; -1 when
+// none is registered.
+float per_frame_stat(const std::string& name)
+{
+    UTL_stat::init_stats();
+    for (const UTL_stat* s : UTL_stat::registered(stat_per_frame))
+        if (name == s->name) return s->value;
+    return -1;
+}
 
 class OGL_state_test : public ::testing::Test {
 protected:
@@ -120,10 +131,10 @@ TEST_F(OGL_state_test, BufferBindingsAreCachedAndCounted)
     glExt.glBindBufferARB = reinterpret_cast<PFNGLBINDBUFFERARBPROC>(fake_gl::lookup("glBindBufferARB"));
     OGL_bind_vbo(0);
     EXPECT_TRUE(fake_gl::driver().calls.empty());
-    EXPECT_EQ(num_xdl_bind, 0);
+    EXPECT_LE(per_frame_stat("num_xdl_bind"), 0);  // not made yet, or reset
     for (unsigned long b : {5ul, 5ul, 6ul}) OGL_bind_vbo(b);
     for (unsigned long b : {5ul, 5ul}) OGL_bind_vbo_ind(b);
     EXPECT_EQ(fake_gl::driver().calls, (Calls{"bind array 5", "bind array 6", "bind index 5"}));
-    EXPECT_EQ(num_xdl_bind, 2);
-    EXPECT_EQ(num_xdl_bind_ind, 1);
+    EXPECT_EQ(per_frame_stat("num_xdl_bind"), 2);
+    EXPECT_EQ(per_frame_stat("num_xdl_bind_ind"), 1);
 }

@@ -209,7 +209,9 @@ TEST_F(HttpClient, ScriptedServersEndAsHttpAllows)
         const std::string dest = dir / "dest";
         sky_test::write_file(dest, "old");
         log.clear();
-        EXPECT_EQ(run(2, "/s.bin", dest), c.result);
+        // Alternate slots: the same failure twice in a row on one slot is
+        // logged once (see RepeatedFailureIsLoggedOnce).
+        EXPECT_EQ(run(2 + int(&c - cases) % 2, "/s.bin", dest), c.result);
         if (!c.content) {
             EXPECT_EQ(sky_test::read_file(dest), small);
         } else if (*c.content) {
@@ -252,17 +254,8 @@ TEST_F(HttpClient, ErrorStatusesLeaveThePreviousFileAndLogTheFailureBlock)
 
 TEST_F(HttpClient, RefusedConnectionFailsWithTheFailureBlock)
 {
-    // A port nothing listens on.
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr = {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    socklen_t len = sizeof(addr);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
     http.proxy_host = "127.0.0.1";
-    http.proxy_port_int = ntohs(addr.sin_port);
+    http.proxy_port_int = sky_test::refused_port();
     const std::string dest = dir / "refused";
     EXPECT_EQ(run(5, "/f.bin", dest), 2);
     EXPECT_EQ(log.text(), failure_block(dest, "/f.bin", 1, 0, 0, 3, ECONNREFUSED, " (#-1)"));
@@ -353,6 +346,85 @@ TEST_F(HttpClient, StalledRequestFailsQuietlyAfterThirtySeconds)
         EXPECT_EQ(http.slots[0], nullptr);
     }
     EXPECT_EQ(log.text(), "");
+}
+
+// Bytes above 0x7F (a Latin-1 name) go out percent-encoded, as blanks and
+// control characters do; the server decodes them to the same bytes.
+TEST_F(HttpClient, BytesAboveAsciiArePercentEncoded)
+{
+    const std::string latin1 = "/caf\xe9 \xfc.txt";
+    sky_test::write_file(dir.path() + "www" + latin1, "accented\n");
+    start({});
+    const std::string dest = dir / "accented";
+    ASSERT_EQ(run(0, latin1, dest), 1);
+    EXPECT_EQ(request(1).substr(0, request(1).find("\r\n")),
+              "GET http://" + mirror + "/caf%E9%20%FC.txt HTTP/1.1");
+    EXPECT_EQ(sky_test::read_file(dest), "accented\n");
+}
+
+// A server that trickles holds a request no better than a silent one:
+// fewer than 1 KB in 30 s is a stall. The fake clock moves with the bytes
+// received, so the rate is exact on average whatever the machine's speed.
+TEST_F(HttpClient, TrickleBelowOneKilobytePerThirtySecondsIsAStall)
+{
+    sky_test::write_file(dir / "www/t.bin", std::string(3000, 't'));
+    start({"/t.bin chunk=10 pause-ms=5"});
+    sky_test::FakeClock clock;
+    struct trickle_case {
+        int bytes_per_second;
+        int result;
+    };
+    for (const trickle_case& c : {trickle_case{20, 2}, trickle_case{30, 2}, trickle_case{40, 1}}) {
+        SCOPED_TRACE(c.bytes_per_second);
+        ztim_class::reset_for_tests();
+        clock.set_us(1000000);
+        ztim.ztim_update();
+        const uint64_t start_us = clock.now_us();
+        int r = 0;
+        float seconds = 0;
+        for (int i = 0; i < 40000 && r == 0; ++i) {
+            const down_class* d = http.slots[0];
+            const int64_t got = d ? d->bytes_in : 0;
+            clock.set_us(start_us + uint64_t(got) * 1000000 / uint64_t(c.bytes_per_second));
+            ztim.ztim_update();
+            seconds = float(clock.now_us() - start_us) * 1e-6f;
+            r = http.net_check(0, mirror, "/t.bin", dir / "t.out");
+            usleep(50);
+        }
+        EXPECT_EQ(r, c.result);
+        if (c.result == 2) {
+            // Bytes that come in a burst move the clock in a step.
+            EXPECT_GE(seconds, 30);
+            EXPECT_LE(seconds, 36);
+            EXPECT_EQ(http.last_failure[0], "stalled: fewer than 1024 bytes in 30 s");
+        }
+    }
+    EXPECT_EQ(log.text(), "");
+}
+
+// Callers retry a failing server without end: the same failure again on a
+// slot is logged once in full; another failure, or a success between
+// them, logs again. The kind stays readable for the caller's own line.
+TEST_F(HttpClient, RepeatedFailureIsLoggedOnce)
+{
+    start({"/gone status=404"});
+    const std::string dest = dir / "gone";
+    EXPECT_EQ(run(1, "/gone", dest), 2);
+    const std::string first = log.text();
+    EXPECT_NE(first.find("HTTP Error for"), std::string::npos);
+    EXPECT_EQ(http.last_failure[1], "answered 404 Not Found");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(run(1, "/gone", dest), 2);
+    EXPECT_EQ(log.text(), first);
+    EXPECT_EQ(run(1, "/s.bin", dir / "s"), 1);
+    EXPECT_EQ(run(1, "/gone", dest), 2);
+    EXPECT_EQ(log.text(), first + first);
+    log.clear();
+    http.proxy_port_int = 0;  // the mirror's name resolves nowhere
+    EXPECT_EQ(http.net_check(0, mirror, "/f.bin", dest), 2);
+    EXPECT_EQ(http.net_check(0, mirror, "/f.bin", dest), 2);
+    EXPECT_EQ(log.text(), "Translated server " + mirror + " to IP addy: 0.0.0.0 and port = 80\n" +
+                              failure_block(dest, "/f.bin", 0, 0, 1, 0, 20011, " (#0)"));
+    EXPECT_EQ(http.last_failure[0], "the server name could not be resolved");
 }
 
 TEST_F(HttpClient, WrongCallsAreFatal)

@@ -139,6 +139,23 @@ TEST_F(Prefs, InstallerSetRoundTripsEveryKeyInItsOrder)
     EXPECT_EQ(0u, alerts_.count());
 }
 
+// The maker's key for newer installers: saved after the other keys when
+// the user set one, read back; none saved while the built-in one is used.
+TEST_F(Prefs, UpdateKeyIsSavedOnlyWhenSet)
+{
+    const std::string key(64, 'a');
+    stg.update_key = key;
+    PREF_write_installer_prefs();
+    const std::string text = read_file(file());
+    EXPECT_EQ(text.substr(text.size() - 78), "\n_update_key " + key + "\n");
+    stg.update_key.clear();
+    pref.IO_set(pref_set_installer, 0);
+    EXPECT_EQ(stg.update_key, key);
+    stg.update_key.clear();
+    PREF_write_installer_prefs();
+    EXPECT_EQ(std::string::npos, read_file(file()).find("_update_key"));
+}
+
 TEST_F(Prefs, EmptyStringsWriteNoLineAndMissingKeysKeepTheirValues)
 {
     Settings set = start_values;

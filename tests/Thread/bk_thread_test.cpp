@@ -303,3 +303,20 @@ TEST(ThreadLayerOff, ShutdownOffTheMainThreadDoesNothing)
     THREAD_shutdown();
     EXPECT_FALSE(THREAD_is_inited());
 }
+
+// Only the language choice (type 0) is logged as non-fatal: a warning
+// record is logged as fatal, as the record's readers expect.
+TEST(AlertRecord, LogAndContinueNamesEveryTypeButZeroFatal)
+{
+    const struct {
+        int type;
+        const char* word;
+    } rows[] = {{t_lang, "non-fatal"}, {t_alert, "fatal"}, {t_exit, "fatal"}, {7, "fatal"}};
+    for (const auto& r : rows) {
+        sky_test::LogCapture log;
+        exce_class("one", "two", "", "four", "r.cpp", 9, r.type).LogAndContinue();
+        EXPECT_EQ(log.text(), std::string("Logging ") + r.word +
+                                  " Exception thrown from file: r.cpp, line 9.\none\ntwo\n\nfour\n")
+            << r.type;
+    }
+}

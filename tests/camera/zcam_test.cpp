@@ -79,20 +79,34 @@ TEST(zcam, PerspectiveSidePlanesAndFarPlane)
     EXPECT_EQ(c.fake_far_depth, -100);
 }
 
+// The switches are statistics of the debug-switch kind, listed under their
+// names for a display or a remote viewer to find and set.
+TEST(zcam, DiagnosticSwitchesAreRegisteredStatistics)
+{
+    UTL_stat::init_stats();
+    int found = 0;
+    for (const UTL_stat* s : UTL_stat::registered(stat_debug_switch)) {
+        const std::string name = s->name;
+        if (name == "perf/kill_clip") found += s == &gKillClip;
+        if (name == "perf/kill_cull") found += s == &gKillCull;
+    }
+    EXPECT_EQ(found, 2);
+}
+
 TEST(zcam, DiagnosticSwitchesNarrowTheView)
 {
     zcam_class c;
-    gKillClip = 1;
+    gKillClip.value = 1;
     c.SetupFrustum(-10, 10, -5, 5, 1, 100);
-    gKillClip = 0;
+    gKillClip.value = 0;
     double narrowed[16];
     buildFrustumMatrix(narrowed, -1, 1, -0.5, 0.5, 1, 100);
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(c.projection[i], narrowed[i], 1e-5) << i;
     const double wide_left_x = c.left_normal[0];
 
-    gKillCull = 1;
+    gKillCull.value = 1;
     c.SetupFrustum(-10, 10, -5, 5, 1, 100);
-    gKillCull = 0;
+    gKillCull.value = 0;
     double full[16];
     buildFrustumMatrix(full, -10, 10, -5, 5, 1, 100);
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(c.projection[i], full[i], 1e-9) << i;

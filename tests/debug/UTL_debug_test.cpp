@@ -6,8 +6,11 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
@@ -54,6 +57,33 @@ std::string line_starting(const std::string& text, const std::string& start)
 }
 
 }  // namespace
+
+// [SECTION] start-up
+
+// After start-up a file-size limit fails a write with EFBIG, as a full
+// disk fails it with ENOSPC, instead of ending the program with SIGXFSZ.
+TEST(StartUp, FileSizeLimitFailsAWriteInsteadOfEndingTheProgram)
+{
+    sky_test::TempDir dir;
+    const std::string path = dir / "big";
+    fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        UTL_debug_init();
+        struct rlimit small = {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &small);
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        char block[8192] = {};
+        const ssize_t first = write(fd, block, 4096);
+        const ssize_t over = write(fd, block, sizeof block);
+        _exit(first == 4096 && over < 0 && errno == EFBIG ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
 
 // [SECTION] crashing children
 TEST(CrashReport, CrashingChildLeavesASymbolisedReport)

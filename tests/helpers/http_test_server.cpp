@@ -460,5 +460,8 @@ int main(int argc, char** argv)
         std::thread(serve_connection, fd).detach();
     }
     close(listener);
-    return 0;
+    // NOTE: connection threads may still be serving; ending without running
+    // the static destructors keeps them from reading freed rules meanwhile.
+    std::fflush(stdout);
+    std::_Exit(0);
 }

@@ -20,6 +20,7 @@
 #include "bk_thread.h"
 #include "ins_art.h"
 #include "plat_events.h"
+#include "shell_start.h"
 #include "plat_window.h"
 #include "ztim.h"
 
@@ -93,17 +94,9 @@ static void run_shared()
                 PLAT_gl_current_context() == mnw.main_context);
 }
 
-static void register_artwork()
-{
-    recall_ins_texes();
-    ins_art_read_colours();
-}
-
 int main(int argc, char** argv)
 {
-    MACIBM_set_artwork_step(register_artwork);
-    MACIBM_init(argc, argv);
-    stls[603] = "OK";
+    helper_start_shell(argc, argv);
     const std::string scenario = cmdline.get_option("--scenario");
     if (scenario == "warn") run_worker_alert(raise_warning);
     else if (scenario == "fatal") run_worker_alert(raise_fatal);
