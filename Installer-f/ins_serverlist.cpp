@@ -49,7 +49,7 @@ bool SRV_plain_folder_name(const std::string& name)
 // Why a server record cannot be used, or null.
 static const char* server_problem(const std::string& host, const std::string& folder)
 {
-    if (!WEB_host_name_ok(host)) return "its host is not a plain host name";
+    if (!MACIBM_host_name_ok(host)) return "its host is not a plain host name";
     if (folder.empty() || folder[0] != '/') return "its folder path does not begin with '/'";
     if (!SRV_plain_folder_name(install_name)) return "the release name is not a plain folder name";
     return nullptr;

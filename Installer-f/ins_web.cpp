@@ -9,7 +9,7 @@ void WEB_take_command_line()
 {
     if (!cmdline.has_option("--web_host")) return;
     const std::string name = cmdline.get_option("--web_host");
-    if (!WEB_host_name_ok(name)) {
+    if (!MACIBM_host_name_ok(name)) {
         jer << "Ignoring --web_host=\"" << name << "\": a web host is a bare host name; keeping " << web.host
             << "\n";
         return;

@@ -11,9 +11,6 @@
 
 #include "bk_web.h"
 
-// True for a name the HTTP client can send as a host (MACIBM_host_name_ok).
-inline bool WEB_host_name_ok(const std::string& name) { return MACIBM_host_name_ok(name); }
-
 // Takes "--web_host=NAME" from the command line. A name that is not a
 // plain host name is refused with a log line and the host stays as it was.
 void WEB_take_command_line();
@@ -24,7 +21,3 @@ std::string WEB_url(const std::string& page);
 // Opens a page of the web host in the user's browser. 0, or the error of
 // the browser starter.
 int WEB_open_page(const std::string& page);
-
-// Test seam: what opens a page (given the whole address); null restores
-// the user's browser. The about box's pages take the same road.
-inline void WEB_set_page_opener(MACIBM_page_opener opener) { MACIBM_set_page_opener(opener); }

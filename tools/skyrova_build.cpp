@@ -182,7 +182,7 @@ int main(int argc, char** argv)
     stls[603] = "OK";
     bld.release_type = is_dvd;
     bld.install_type = install_type;
-    WEB_set_page_opener(ignore_page);
+    MACIBM_set_page_opener(ignore_page);
     MACIBM_finishup_steps steps;
     steps.restore_display = close_window;
     MACIBM_set_finishup_steps(steps);

@@ -211,15 +211,7 @@ int BTN_list_and_search(int slider, float x, float y, float w, float h, int* scr
                         BTN_list_text_fn text2, void* text2_ref, BTN_list_type_fn type, void* type_ref)
 {
     const BTN_list_geom g = BTN_list_layout(x, y, w, h);
-    BTN_list_items items;
-    items.first = first;
-    items.last = last;
-    items.text = text;
-    items.text_ref = text_ref;
-    items.text2 = text2;
-    items.text2_ref = text2_ref;
-    items.type = type;
-    items.type_ref = type_ref;
+    const BTN_list_items items{first, last, text, text_ref, text2, text2_ref, type, type_ref};
     BTN_list_state st;
     st.focused = BTN_list_keys(g, scroll, sel, items);
     if (edit) BTN_enterstring(g.x0 + 35, g.y0 - 131, edit, 36, label, 252, 1);

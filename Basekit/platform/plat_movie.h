@@ -1,7 +1,7 @@
 // plat_movie: writing a movie file: one MJPEG video track in a QuickTime
 // ".mov" container, media time scale 600, each frame one JPEG sample with
-// its own duration. The steps follow the order a recorder takes them (a
-// file specification, the file, the track and media, the edit session, the
+// its own duration. The steps follow the order a recorder takes them (the
+// output's format, the file, the track and media, the edit session, the
 // compressor, the samples, the end of the edits, the movie index, the
 // close), each returning 0 or the library's error code, so a caller can
 // tell the user which step failed.

@@ -55,11 +55,11 @@ protected:
     void SetUp() override
     {
         reset_installer_state();
-        WEB_set_page_opener(record_page);
+        MACIBM_set_page_opener(record_page);
     }
     void TearDown() override
     {
-        WEB_set_page_opener(nullptr);
+        MACIBM_set_page_opener(nullptr);
         DIR_set_progress_draw(nullptr);
         reset_installer_state();
     }

@@ -42,7 +42,7 @@ static const std::string& scratch()
         std::ofstream(g_scratch + "dest/Resources/a.txt") << "a";
         fs::create_symlink("a.txt", g_scratch + "dest/Resources/l");
         atexit(remove_scratch);
-        WEB_set_page_opener(no_browser);
+        MACIBM_set_page_opener(no_browser);
     }
     return g_scratch;
 }

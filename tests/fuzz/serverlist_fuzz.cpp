@@ -33,7 +33,7 @@ static const std::string& list_file()
         close(fd);
         g_file = pattern;
         atexit(remove_file);
-        WEB_set_page_opener(no_browser);
+        MACIBM_set_page_opener(no_browser);
     }
     return g_file;
 }
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (stg.server_count > max_servers) __builtin_trap();
     for (int i = 0; i < stg.server_count; ++i) {
         const std::string& p = server_path[i];
-        if (!WEB_host_name_ok(server_name[i]) || p.empty() || p[0] != '/' || p.back() != '/') __builtin_trap();
+        if (!MACIBM_host_name_ok(server_name[i]) || p.empty() || p[0] != '/' || p.back() != '/') __builtin_trap();
     }
     if (stg.server_count > 0 && (stg.server_index < 0 || stg.server_index >= stg.server_count)) __builtin_trap();
     return 0;
