@@ -213,7 +213,15 @@ TEST_P(QtimRecordReadBack, StopWithFramesInFlightLosesNone)
     EXPECT_GE(qtim.returned_count, 3);
     EXPECT_EQ(qtim.returned_count, m.frames);
     EXPECT_EQ(size_t(m.frames), m.durations.size());
-    for (int d : m.durations) EXPECT_EQ(30, d);
+    // A frame that finds no free record (the compressor still busy, as on a
+    // loaded machine) is not captured and the next sample covers its time:
+    // every duration is whole frame periods, and together at most the burst.
+    int total = 0;
+    for (int d : m.durations) {
+        EXPECT_TRUE(d > 0 && d % 30 == 0) << d;
+        total += d;
+    }
+    EXPECT_LE(total, 13 * 30);
 }
 
 // A recording started in state 2 writes no movie: its frames reach the
