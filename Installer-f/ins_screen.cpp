@@ -337,8 +337,7 @@ static uint64_t transfer_slice_end(uint64_t t0)
 static scr_panel installing_panel()
 {
     const uint64_t slice_end = transfer_slice_end(ztim_class::microsecs());
-    while (ztim_class::microsecs() < slice_end) {
-        if (stg.phase != 1) continue;
+    while (stg.phase == 1 && ztim_class::microsecs() < slice_end) {
         int r = grab_files();
         if (r == 1 || stg.install_error) {
             stg.phase = 2;
@@ -348,7 +347,12 @@ static scr_panel installing_panel()
             restart_streams(0);
             jer << (stg.install_error ? "Installation stopped by an error.\n" : "Installation complete.\n");
             if (stg.install_error && installed_nothing) TIDY_remove_made_folders();
+            break;
         }
+        // Between steps the slice sleeps until a connection can go on
+        // rather than spinning; a worker's end is seen within the wait.
+        const uint64_t now = ztim_class::microsecs();
+        if (now < slice_end) XFER_wait(std::min<uint64_t>(slice_end - now, xfer_wait_us));
     }
     float got = next.kb_done_zipped + next.kb_in_flight;
     scr.totl_inst_rat = SCR_smooth(scr.totl_inst_rat,

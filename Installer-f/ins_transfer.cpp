@@ -52,7 +52,9 @@ static std::string leaf_of(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-static std::string stream_archive(int k) { return temp_path + char('0' + k) + ".zip"; }
+// Stream k's archives: "k.zip", and "k+4.zip" for the download that runs
+// while a worker unpacks the other.
+static std::string stream_archive(int k, int alt) { return temp_path + char('0' + k + alt * xfer_streams) + ".zip"; }
 
 uint64_t XFER_listed_limit(float size_kb)
 {
@@ -80,7 +82,7 @@ void reset_streams()
         down_class*& slot = http.slots[xfer_first_slot + k];
         delete slot;
         slot = nullptr;
-        if (!temp_path.empty()) (void)delete_file(stream_archive(k));
+        for (int alt = 0; alt < 2 && !temp_path.empty(); ++alt) (void)delete_file(stream_archive(k, alt));
     }
     const int all_done = next.all_done;
     next = next_class();
@@ -96,7 +98,7 @@ void reset_streams()
 // other entry would land beside the file unchecked.
 static bool archive_holds_only(const std::string& archive, const std::string& leaf)
 {
-    unzFile zip = unzOpen64((app_path + archive).c_str());
+    unzFile zip = zip_open_for_reading(app_path + archive);
     if (!zip) return false;
     bool ok = unzGoToFirstFile(zip) == UNZ_OK;
     for (bool first = true; ok; first = false) {
@@ -175,17 +177,19 @@ static bool begin_unpack(xfer_unpacking& u, const std::string& root, int* r)
         *r = err_zip_read;
         return false;
     }
-    // Stream k's archive "k.zip" is unpacked as ".skyrova-k.zip.part".
+    // The archive "k.zip" is unpacked as ".skyrova-k.zip.part".
     u.temp = ".skyrova-" + leaf_of(u.archive) + ".part";
     u.written = u.temp;
     u.job = zip_job_start(u.archive, folder, &u.written, 1, root, u.max_bytes, r);
+    if (u.job) zip_job_hash_first(u.job);
     return u.job != nullptr;
 }
 
-// Once the archive is unpacked (r its result): checks the file's MD5 and
+// Once the archive is unpacked (r its result): checks the file's MD5 (md5,
+// taken as it was written, or read back from the disk when empty) and
 // renames it over the destination. 0, or the code that failed with *bad
 // set when the archive was at fault.
-static int check_and_commit(const xfer_unpacking& u, int r, bool* bad)
+static int check_and_commit(const xfer_unpacking& u, int r, const std::string& md5, bool* bad)
 {
     const std::string folder = folder_of(u.destination);
     *bad = true;
@@ -196,8 +200,8 @@ static int check_and_commit(const xfer_unpacking& u, int r, bool* bad)
             jer_here() << "Refused archive " << u.archive << ": it is damaged or larger than listed.\n";
         return r;
     }
-    std::string sig = sig_none;
-    if (calc_file_md5(folder + u.temp, sig) != 0 || sig != u.sig_want) {
+    std::string sig = md5.empty() ? sig_none : md5;
+    if ((md5.empty() && calc_file_md5(folder + u.temp, sig) != 0) || sig != u.sig_want) {
         jer_here() << "Refused archive " << u.archive << ": its file has MD5 " << sig << ", the directory lists "
                    << u.sig_want << ".\n";
         remove_parts(folder, u.temp);
@@ -221,11 +225,13 @@ struct unpack_outcome {
 static unpack_outcome finish_work(xfer_unpacking& u, int r)
 {
     unpack_outcome o;
+    std::string md5;
+    if (r == 0) zip_job_first_md5(u.job, &md5);
     zip_job_end(u.job);
     u.job = nullptr;
     // NOTE: with no temporary name the archive was refused before anything
     // was written; there is nothing beside the destination to remove.
-    o.r = u.temp.empty() ? r : check_and_commit(u, r, &o.bad);
+    o.r = u.temp.empty() ? r : check_and_commit(u, r, md5, &o.bad);
     if (o.r == 0 && u.destination.find("Contents/MacOS/") != std::string::npos)
         o.c = make_file_executable(u.destination.c_str());
     o.d = delete_file(u.archive);
@@ -295,8 +301,9 @@ xfer_unpack extract_and_delete_file(std::string archive, std::string destination
 // One archive unpacked, checked and put in place by a worker while the main
 // thread goes on: the call works on its own copies, writes its log lines
 // into its own buffer, and stops between slices when a reset abandons it.
-// At most one per stream, since the stream's archive file is its own (and
-// so is the temporary name it unpacks to).
+// At most one per stream; the archive it reads is one of the stream's own
+// two names (and so is the temporary name it unpacks to), the one the
+// stream's next download does not use.
 struct xfer_worker_unpack {
     xfer_unpacking    u;                // the stream's unpacking, copied
     std::string       root;             // the destination folder: nothing is written outside it
@@ -327,16 +334,14 @@ static void* unpack_on_worker(void* arg)
     return w;
 }
 
-// Hands stream k's unpacking to the workers; false when there are none.
-static bool start_on_worker(xfer_unpacking& u)
+// Hands stream k's unpacking to the workers.
+static void start_on_worker(xfer_unpacking& u)
 {
-    if (THREAD_worker_count() == 0) return false;
     xfer_worker_unpack* w = new xfer_worker_unpack;
     w->u = u;
     w->root = dest_dir_path;
     u.worker = w;
     w->call = THREAD_run_async(unpack_on_worker, w);
-    return true;
 }
 
 // The worker's call once it has run (waiting up to wait_ms, -1 for ever):
@@ -361,6 +366,8 @@ static void abandon_on_worker(xfer_unpacking& u)
     xfer_unpack ignored = xfer_unpacked;
     collect_from_worker(u, -1, false, &ignored);
 }
+
+void XFER_wait(uint64_t us) { http.wait_for_slots(xfer_first_slot, xfer_streams, int64_t(us)); }
 
 int XFER_unpacking()
 {
@@ -390,13 +397,13 @@ static void nuke_entry(const std::string& destination)
     }
 }
 
-// A failed download or a wrong archive: show it, remember the server that
-// failed, choose another and let the same stream retry its own entry
-// after its pause.
-static void download_failed(int k)
+// A failed download or a wrong archive from server: show it, remember the
+// server that failed, choose another and let stream k try again after its
+// pause.
+static void download_failed(int k, int server)
 {
     stg.server_fail = 1;
-    SRV_server_failed(next.server[k]);
+    SRV_server_failed(server);
     SRV_choose_after_failure(srv_weighted);
     float& wait = next.retry_wait[k];
     wait = SRV_next_pause(wait);
@@ -404,13 +411,13 @@ static void download_failed(int k)
 }
 
 // What an unpacked (or refused) archive comes to for the stream.
-static entry_step unpack_result(int k, file_version_struct& v, xfer_unpack u)
+static entry_step unpack_result(int k, int server, file_version_struct& v, xfer_unpack u)
 {
     if (u == xfer_bad_archive) {
-        download_failed(k);
+        download_failed(k, server);
         return step_running;
     }
-    SRV_server_worked(next.server[k]);
+    SRV_server_worked(server);
     stg.server_fail = 0;
     next.retry_wait[k] = 0;
     if (u == xfer_unpacked) {
@@ -428,22 +435,37 @@ static entry_step continue_unpack(int k, file_version_struct& v)
     bool done = false;
     const int r = zip_job_step(u.job, xfer_unpack_slice, &done);
     if (!done) return step_running;
-    return unpack_result(k, v, finish_unpack(u, r));
+    return unpack_result(k, next.server[k], v, finish_unpack(u, r));
+}
+
+// The stream's whole archive goes to a worker once the stream's previous
+// call has ended; the entry is then the worker's, and the stream moves on.
+static entry_step hand_to_worker(int k, const file_version_struct& v, const std::string& destination)
+{
+    next.downloaded[k] = 1;
+    xfer_unpacking& u = next.unpacking[k];
+    if (u.worker) {
+        next.kb_in_flight += v.zip_kb;
+        return step_running;
+    }
+    u = unpacking_of(stream_archive(k, next.archive_alt[k]), destination, v.sig_want, XFER_listed_limit(v.size_kb));
+    u.entry = next.file_index[k];
+    u.server = next.server[k];
+    start_on_worker(u);
+    next.archive_alt[k] ^= 1;
+    next.downloaded[k] = 0;
+    return step_finished;
 }
 
 static entry_step fetch_entry(int k, file_version_struct& v, const std::string& source,
                               const std::string& destination)
 {
     stg.file_action = 1;
-    if (next.unpacking[k].worker) {
-        xfer_unpack u = xfer_unpacked;
-        if (!collect_from_worker(next.unpacking[k], 0, true, &u)) return step_running;
-        return unpack_result(k, v, u);
-    }
+    if (next.downloaded[k]) return hand_to_worker(k, v, destination);
     if (next.unpacking[k].job) return continue_unpack(k, v);
     if (next.retry_wait[k] > 0 && ztim.elapsed < next.retry_at[k]) return step_running;
     const int slot = xfer_first_slot + k;
-    const std::string archive = stream_archive(k);
+    const std::string archive = stream_archive(k, next.archive_alt[k]);
     if (!http.slots[slot]) next.server[k] = stg.server_index;
     const int r = http.net_check(slot, server_name[stg.server_index], source, archive);
     if (r == 0) {
@@ -453,15 +475,38 @@ static entry_step fetch_entry(int k, file_version_struct& v, const std::string& 
         return step_running;
     }
     if (r != 1) {
-        download_failed(k);
+        download_failed(k, next.server[k]);
         return step_running;
     }
+    if (THREAD_worker_count() > 0) return hand_to_worker(k, v, destination);
     xfer_unpacking& u = next.unpacking[k];
     u = unpacking_of(archive, destination, v.sig_want, XFER_listed_limit(v.size_kb));
-    if (start_on_worker(u)) return step_running;
     int code = 0;
     if (begin_unpack(u, dest_dir_path, &code)) return continue_unpack(k, v);
-    return unpack_result(k, v, finish_unpack(u, code));
+    return unpack_result(k, next.server[k], v, finish_unpack(u, code));
+}
+
+// What stream k's worker call came to, once it has ended: the entry is
+// installed, or fetched again (from another server) when its archive was
+// refused.
+static void collect_unpacked(int k)
+{
+    xfer_unpacking& u = next.unpacking[k];
+    if (!u.worker) return;
+    const int entry = u.entry, server = u.server;
+    xfer_unpack result = xfer_unpacked;
+    if (!collect_from_worker(u, 0, true, &result)) return;
+    file_version_struct& v = sim_info[size_t(entry)].versions.back();
+    if (unpack_result(k, server, v, result) == step_running) next.redo.push_back(entry);
+}
+
+// The archives handed to workers are received in full.
+static float kb_handed_to_workers()
+{
+    float kb = 0;
+    for (const xfer_unpacking& u : next.unpacking)
+        if (u.worker) kb += sim_info[size_t(u.entry)].versions.back().zip_kb;
+    return kb;
 }
 
 // One step of stream k on its entry.
@@ -546,21 +591,44 @@ static void rename_destination()
 }
 
 // [SECTION] one call
+// The entry a stream takes: one to fetch again first, else the next.
+static void take_entry(int k, int n)
+{
+    if (!next.redo.empty()) {
+        next.file_index[k] = next.redo.back();
+        next.redo.pop_back();
+        return;
+    }
+    next.file_index[k] = next.hand_out;
+    next.hand_out = std::min(next.hand_out + 1, n);
+}
+
+static bool work_remains(int n)
+{
+    if (!next.redo.empty()) return true;
+    for (int k = 0; k < xfer_streams; ++k) {
+        if (next.unpacking[k].worker || next.downloaded[k]) return true;
+        if (next.active[k] && next.file_index[k] < n) return true;
+    }
+    return false;
+}
+
 int grab_files()
 {
     const int n = int(sim_info.size());
     next.kb_in_flight = 0;
+    for (int k = 0; k < xfer_streams; ++k) collect_unpacked(k);
+    // A stream that finishes an entry goes straight on with its next one:
+    // a download starts at once rather than a call later.
     for (int k = 0; k < xfer_streams; ++k) {
-        if (!next.active[k]) continue;
-        if (next.needs_file[k]) {
-            next.file_index[k] = next.hand_out;
-            next.hand_out = std::min(next.hand_out + 1, n);
+        for (int step = 0; step < xfer_entries_per_call && next.active[k]; ++step) {
+            if (next.needs_file[k]) take_entry(k, n);
+            if (next.file_index[k] >= n || step_entry(k) != step_finished) break;
+            adapt_streams(k);
         }
-        if (next.file_index[k] >= n) continue;
-        if (step_entry(k) == step_finished) adapt_streams(k);
     }
-    for (int k = 0; k < xfer_streams; ++k)
-        if (next.active[k] && next.file_index[k] < n) return stg.install_error;
+    next.kb_in_flight += kb_handed_to_workers();
+    if (work_remains(n)) return stg.install_error;
     next.all_done = 1;
     remove_emptied_folders();
     rename_destination();

@@ -19,8 +19,11 @@
 // download, leaves nothing behind, and the user's old file stays as it was.
 // An archive is unpacked on a worker thread, or without workers a slice
 // (xfer_unpack_slice bytes) per step, so a large file does not hold up the
-// frame. A failure to write the
-// destination is shown once per kind and transfer.
+// frame. On a worker the stream does not wait for it: it downloads its
+// next entry meanwhile (one call per stream at a time), and an entry whose
+// archive the worker refuses is fetched again, from another server, before
+// new ones. A failure to write the destination is shown once per kind and
+// transfer.
 // Owns: the stream table `next`. Depends on: the HTTP client (http), the
 // zip reader, the file operations, the release model, the server choice,
 // the installer globals and stg, the clock ztim, the alert channel, the log
@@ -33,6 +36,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 const int xfer_streams = 4;     // streams 0..3 use HTTP slots 2..5
 const int xfer_first_slot = 2;  // slot of stream 0
@@ -51,8 +55,11 @@ struct xfer_unpacking {
     std::string temp;               // the name it is written under, beside destination
     std::string written;            // the reader's first-name string (must outlive the job)
     xfer_worker_unpack* worker = nullptr;  // the worker's call doing all of it; null when none
+    int         entry = -1;         // index into sim_info of the file it installs
+    int         server = 0;         // server index the archive came from
 };
 const uint64_t xfer_unpack_slice = 1 << 20;  // bytes unpacked per stream step
+const int xfer_entries_per_call = 8;          // most entries a stream finishes in one grab_files call
 
 // The stream table: the screen resets it and reads its counters, the
 // engine advances it.
@@ -71,6 +78,11 @@ struct next_class {
     int   server[xfer_streams] = {};     // server index the stream's running download asks
     std::set<int> alerted;               // error codes already shown in this transfer
     xfer_unpacking unpacking[xfer_streams];  // the stream's archive being unpacked
+    // With workers a stream downloads its next archive while a worker
+    // unpacks its last one: it has two archive names and uses them in turn.
+    int   archive_alt[xfer_streams] = {}; // which of the stream's two names the next download uses
+    int   downloaded[xfer_streams] = {};  // the stream's archive is whole and waits for its worker call
+    std::vector<int> redo;               // entries whose archive a worker refused: fetched again first
 };
 extern next_class next;
 
@@ -102,6 +114,13 @@ xfer_unpack extract_and_delete_file(std::string archive, std::string destination
 // The most bytes a listed file may hold: its size is listed in kilobytes
 // of 1000 bytes, rounded down.
 uint64_t XFER_listed_limit(float size_kb);
+
+// Waits up to us microseconds until a stream's connection can take its next
+// step; the screen calls it between steps of its slice so that the main
+// thread sleeps while nothing arrives. Workers' ends do not wake it: the
+// screen waits at most xfer_wait_us at a time.
+void XFER_wait(uint64_t us);
+const uint64_t xfer_wait_us = 500;
 
 // How many streams have their archive unpacked on a worker thread. With
 // workers (THREAD_make_workers), a downloaded archive is unpacked, checked

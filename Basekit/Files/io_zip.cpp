@@ -2,6 +2,7 @@
 //
 // Index of this file:
 //   [SECTION] types and module state
+//   [SECTION] reading by position
 //   [SECTION] failure record and log lines
 //   [SECTION] paths, names and containment
 //   [SECTION] descriptors and temporary names
@@ -29,6 +30,7 @@
 
 #include "bk_globals.h"
 #include "io_errcodes.h"
+#include "md5.h"
 #include "zip.h"
 
 // [SECTION] types and module state
@@ -75,6 +77,8 @@ struct plain_file_run {
     unz_file_info64 info = {}; // its entry record
     std::string     out_path;  // for log lines
     uint64_t        total = 0; // bytes written so far
+    bool            hashing = false;  // its bytes go into md5 as they are written
+    MD5_CTX         md5;       // the digest so far, while hashing
 };
 
 // Where the walk through the archive stands.
@@ -108,11 +112,132 @@ struct unpack_run {
     plain_file_run file;        // the plain file being written
     std::string zip_text;       // the archive's path, for log lines
     std::string out_given;      // the output folder as given, for log lines
+    bool        hash_first = false;  // take the first entry's digest as it is written
+    bool        hashing_entry = false;  // the entry being taken is that first one
+    std::string first_md5;      // its digest once written whole, else empty
 };
 
 struct zip_unpack_job {
     unpack_run run;
 };
+
+// [SECTION] reading by position
+// minizip's own file functions seek before every read of its small buffer;
+// these read by position instead, from one descriptor per open archive,
+// through a window of the file (minizip reads headers a byte at a time).
+struct positioned_file {
+    int      fd = -1;
+    uint64_t at = 0;    // the reader's position
+    uint64_t size = 0;  // the file's length, for seeks from its end
+    int      error = 0; // errno of the last failed read
+    std::vector<char> window;  // bytes of the file from window_at
+    uint64_t window_at = 0;
+};
+static const size_t kReadWindow = 64 * 1024;  // bytes read from the disk at once
+
+// Reads up to size bytes at the file's position at; fewer at its end.
+static size_t read_at(positioned_file* f, char* buf, size_t size, uint64_t at)
+{
+    if (at >= f->size) return 0;
+    size = size_t(std::min<uint64_t>(size, f->size - at));
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pread(f->fd, buf + done, size - done, off_t(at + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n < 0) f->error = errno;
+            break;
+        }
+        done += size_t(n);
+    }
+    return done;
+}
+
+static voidpf positioned_open(voidpf, const void* name, int mode)
+{
+    if (!name || (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) return nullptr;
+    const int fd = open(static_cast<const char*>(name), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    positioned_file* f = new positioned_file;
+    f->fd = fd;
+    f->size = uint64_t(st.st_size);
+    return f;
+}
+
+static uLong positioned_read(voidpf, voidpf stream, void* buf, uLong size)
+{
+    positioned_file* f = static_cast<positioned_file*>(stream);
+    char* out = static_cast<char*>(buf);
+    if (size >= kReadWindow) {
+        const size_t n = read_at(f, out, size, f->at);
+        f->at += n;
+        return uLong(n);
+    }
+    uLong done = 0;
+    while (done < size) {
+        const bool inside = f->at >= f->window_at && f->at < f->window_at + f->window.size();
+        if (!inside) {
+            // Reading backwards (the search for the central directory from
+            // the end) gets a window that ends where the read ends.
+            uint64_t from = f->at;
+            if (f->at < f->window_at || f->at + kReadWindow > f->size)
+                from = f->at + size - done > kReadWindow ? f->at + size - done - kReadWindow : 0;
+            f->window.resize(kReadWindow);
+            f->window.resize(read_at(f, f->window.data(), kReadWindow, from));
+            f->window_at = from;
+            if (f->at >= f->window_at + f->window.size()) break;
+        }
+        const size_t offset = size_t(f->at - f->window_at);
+        const size_t n = std::min<size_t>(size - done, f->window.size() - offset);
+        std::memcpy(out + done, f->window.data() + offset, n);
+        done += uLong(n);
+        f->at += n;
+    }
+    return done;
+}
+
+static uLong positioned_write(voidpf, voidpf, const void*, uLong) { return 0; }
+
+static ZPOS64_T positioned_tell(voidpf, voidpf stream) { return static_cast<positioned_file*>(stream)->at; }
+
+static long positioned_seek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    positioned_file* f = static_cast<positioned_file*>(stream);
+    uint64_t base = 0;
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR) base = f->at;
+    else if (origin == ZLIB_FILEFUNC_SEEK_END) base = f->size;
+    else if (origin != ZLIB_FILEFUNC_SEEK_SET) return -1;
+    f->at = base + offset;
+    return 0;
+}
+
+static int positioned_close(voidpf, voidpf stream)
+{
+    positioned_file* f = static_cast<positioned_file*>(stream);
+    const int r = close(f->fd);
+    delete f;
+    return r;
+}
+
+static int positioned_error(voidpf, voidpf stream) { return static_cast<positioned_file*>(stream)->error; }
+
+unzFile zip_open_for_reading(const std::string& path)
+{
+    zlib_filefunc64_def functions = {};
+    functions.zopen64_file = positioned_open;
+    functions.zread_file = positioned_read;
+    functions.zwrite_file = positioned_write;
+    functions.ztell64_file = positioned_tell;
+    functions.zseek64_file = positioned_seek;
+    functions.zclose_file = positioned_close;
+    functions.zerror_file = positioned_error;
+    return unzOpen2_64(path.c_str(), &functions);
+}
 
 // [SECTION] failure record and log lines
 
@@ -555,6 +680,8 @@ static int begin_plain_file(unpack_run& run, const unz_file_info64& info, const 
     f.place = place;
     f.info = info;
     f.out_path = out_path;
+    f.hashing = run.hashing_entry;
+    if (f.hashing) MD5Init(&f.md5);
     return 0;
 }
 
@@ -570,6 +697,12 @@ static int end_plain_file(unpack_run& run, int err)
     f.fd = -1;
     err = commit_temp(f.place.dir_fd, f.tmp, f.place.leaf, err);
     if (err) log_entry_failure("Zip to file failed with error ", err, f.out_path);
+    if (!err && f.hashing) {
+        MD5Final(&f.md5);
+        char text[33];
+        MD5DigestToText(f.md5.digest, text);
+        run.first_md5.assign(text, 32);
+    }
     return err;
 }
 
@@ -594,6 +727,7 @@ static int write_plain_file(unpack_run& run, uint64_t budget, uint64_t* spent)
         }
         int err = write_all(f.fd, run.buffer.data(), size_t(n));
         if (err) return end_plain_file(run, ZIP_FAIL(err));
+        if (f.hashing) MD5UpdateWide(&f.md5, reinterpret_cast<const unsigned char*>(run.buffer.data()), uint64_t(n));
         f.total += uint64_t(n);
         used += uint64_t(n);
         *spent += uint64_t(n);
@@ -727,8 +861,10 @@ static int take_entry(unpack_run& run)
         }
         *run.caller_first = name;
     }
+    run.hashing_entry = run.first && run.hash_first;
     run.first = false;
     err = unpack_entry(run, write_name, name_len, info);
+    run.hashing_entry = false;
     run.walk = run.file.fd >= 0 ? walk_file : walk_next;
     return err;
 }
@@ -774,7 +910,7 @@ zip_unpack_job* zip_job_start(std::string zip_path, std::string out_dir, std::st
     run.zip_text = zip_path;
     run.out_given = out_dir;
     run.out_text = out_dir.empty() || out_dir.back() == '/' ? out_dir : out_dir + "/";
-    run.zip = unzOpen64(zip_path.c_str());
+    run.zip = zip_open_for_reading(zip_path);
     if (!run.zip) {
         jer_here() << "OK I am about to report that I could not open a zip file for extraction!\n"
             << "That incoming file is " << log_safe(zip_path) << "\n"
@@ -804,6 +940,15 @@ int zip_job_step(zip_unpack_job* job, uint64_t budget, bool* done)
     }
     *done = run.walk == walk_done;
     return err;
+}
+
+void zip_job_hash_first(zip_unpack_job* job) { job->run.hash_first = true; }
+
+bool zip_job_first_md5(const zip_unpack_job* job, std::string* hex)
+{
+    if (!job || job->run.first_md5.empty()) return false;
+    *hex = job->run.first_md5;
+    return true;
 }
 
 void zip_job_end(zip_unpack_job* job)

@@ -66,6 +66,19 @@ zip_unpack_job* zip_job_start(std::string zip_path, std::string out_dir, std::st
                               std::string root, uint64_t max_entry_bytes, int* err);
 int zip_job_step(zip_unpack_job* job, uint64_t budget, bool* done);
 void zip_job_end(zip_unpack_job* job);
+// Asks the job (before its first step) to take the MD5 digest of the first
+// entry's bytes as they are written, so a caller that checks the file need
+// not read it back.
+void zip_job_hash_first(zip_unpack_job* job);
+// The first entry's digest, 32 lower-case hexadecimal digits, once it was
+// written whole as a plain file; false otherwise (not asked, a link, not
+// finished, a failure).
+bool zip_job_first_md5(const zip_unpack_job* job, std::string* hex);
+
+// Opens an archive for reading by its full path (no app_path added), or
+// null. Reads go by position (no seek calls between them), which halves
+// the system calls of a small archive's unpacking.
+unzFile zip_open_for_reading(const std::string& path);
 
 // Makes the current entry (a link) at the place: reads its target text,
 // refuses a target that leaves the root, and puts the link over whatever

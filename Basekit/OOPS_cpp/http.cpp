@@ -2,8 +2,10 @@
 #include "http.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -446,6 +448,13 @@ void down_class::close_file(bool check)
     if (check && result != 0 && error == 0) error = errno;
 }
 
+int down_class::wait_events(short* events) const
+{
+    if (!socket || !running()) return -1;
+    *events = state == down_connecting || state == down_sending ? POLLOUT : POLLIN;
+    return socket->descriptor();
+}
+
 // [SECTION] results
 bool down_class::succeeded()
 {
@@ -536,6 +545,21 @@ static void log_failure(down_class& r, const std::string& server, const std::str
         << "   GetOSErr   =" << r.os_error() << "\n"
         << "   response   =" << r.status_text << " (#" << r.status_code << ")\n\n";
     jer.flush();
+}
+
+void http_class::wait_for_slots(int first, int count, int64_t timeout_us)
+{
+    if (timeout_us <= 0) return;
+    pollfd fds[http_slot_count];
+    nfds_t n = 0;
+    for (int slot = std::max(first, 0); slot < first + count && slot < http_slot_count; ++slot) {
+        if (!slots[slot]) continue;
+        short events = 0;
+        const int fd = slots[slot]->wait_events(&events);
+        if (fd >= 0) fds[n++] = {fd, events, 0};
+    }
+    const timespec wait = {time_t(timeout_us / 1000000), long(timeout_us % 1000000) * 1000};
+    (void)ppoll(fds, n, &wait, nullptr);
 }
 
 int http_class::net_check(int slot, std::string server, std::string path, const std::string& file)

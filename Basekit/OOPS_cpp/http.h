@@ -67,6 +67,10 @@ public:
 
     bool running() const { return state == down_connecting || state == down_sending ||
                                   state == down_head || state == down_body; }
+    // What the next step waits for on the connection: its descriptor and
+    // POLLOUT while connecting or sending, POLLIN while receiving; -1 when
+    // the request has no connection or is over.
+    int wait_events(short* events) const;
     bool succeeded();
     // The stage number of the failure log: 0 no socket, 1 connecting,
     // 2 socket error, 3 closed, 4 sending, 5 body, 6 head.
@@ -134,6 +138,10 @@ public:
     int net_check(int slot, std::string server, std::string path, const std::string& file);
     // Drops every request in progress (shutdown).
     void clear_slots();
+    // Waits up to timeout_us until a request in slots first..first+count-1
+    // can take its next step (a connection made, bytes to read or room to
+    // send), so a caller with nothing else to do does not spin.
+    void wait_for_slots(int first, int count, int64_t timeout_us);
 
     std::string proxy_host;      // proxy host name; empty means none ("_proxy_host")
     std::string proxy_port;      // the proxy port as typed ("_proxy_port")

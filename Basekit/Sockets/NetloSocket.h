@@ -49,6 +49,8 @@ public:
     int  GetStatus();
     int  GetOSError() const { return mOSError; }
     bool ReceivedRelease() const { return mReceivedRelease; }
+    // The descriptor, for waiting on it (poll); -1 when there is none.
+    int  descriptor() const { return mSocket; }
     // Bytes read, 0 for nothing now, -1 for closed or failed.
     long ReadData(void* buffer, long size);
     // Bytes sent (maybe fewer than asked), 0 for nothing now, -1 for closed or failed.

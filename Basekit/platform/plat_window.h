@@ -62,8 +62,8 @@ int PLAT_gl_make_current(plat_window* window, plat_gl_context* context);
 plat_gl_context* PLAT_gl_current_context();
 plat_window* PLAT_gl_current_window();
 
-// Swaps the buffers of the window the current context draws to; nothing
-// without a current context.
+// Swaps the buffers of the window the current context draws to and waits
+// until GL has finished that frame; nothing without a current context.
 void PLAT_gl_swap_current();
 
 // What the current context's drawable offers: colour mode, buffer and

@@ -7,6 +7,7 @@
 #include "plat_gl.h"
 #include "plat_window.h"
 
+#include <GL/gl.h>
 #include <SDL.h>
 
 #include <string>
@@ -19,6 +20,7 @@ struct plat_window {
 struct plat_gl_context {
     SDL_GLContext sdl = nullptr;
     plat_window*  window = nullptr;  // the window it was created for
+    GLsync        frame_fence = nullptr;  // marks the end of the last frame swapped; null none
 };
 
 // [SECTION] state
@@ -158,10 +160,15 @@ plat_gl_context* PLAT_gl_context_create(plat_window* window, int samples, plat_g
     return context;
 }
 
+static void forget_frame_fence(plat_gl_context* context);
+
 void PLAT_gl_context_destroy(plat_gl_context* context)
 {
     if (!context) return;
-    if (t_current == context) PLAT_gl_make_current(nullptr, nullptr);
+    if (t_current == context) {
+        forget_frame_fence(context);
+        PLAT_gl_make_current(nullptr, nullptr);
+    }
     SDL_GL_DeleteContext(context->sdl);
     delete context;
 }
@@ -184,9 +191,56 @@ int PLAT_gl_make_current(plat_window* window, plat_gl_context* context)
 plat_gl_context* PLAT_gl_current_context() { return t_current; }
 plat_window* PLAT_gl_current_window() { return t_current_window; }
 
+// [SECTION] frames in flight
+// NOTE: a software renderer lets the program run frames ahead of the
+// picture, and every queued frame holds a binned scene of many megabytes.
+// Each swap waits until the frame before it is finished, so at most two
+// are ever queued: the process stays tens of megabytes smaller, and the
+// frame just swapped still draws while the next one is built.
+struct fence_calls {
+    PFNGLFENCESYNCPROC       fence = nullptr;
+    PFNGLCLIENTWAITSYNCPROC  wait = nullptr;
+    PFNGLDELETESYNCPROC      remove = nullptr;
+};
+
+// The sync calls of the current context's GL; all null without them.
+static const fence_calls& fences()
+{
+    static const fence_calls calls = [] {
+        fence_calls c;
+        c.fence = reinterpret_cast<PFNGLFENCESYNCPROC>(SDL_GL_GetProcAddress("glFenceSync"));
+        c.wait = reinterpret_cast<PFNGLCLIENTWAITSYNCPROC>(SDL_GL_GetProcAddress("glClientWaitSync"));
+        c.remove = reinterpret_cast<PFNGLDELETESYNCPROC>(SDL_GL_GetProcAddress("glDeleteSync"));
+        if (!c.fence || !c.wait || !c.remove) c = fence_calls();
+        return c;
+    }();
+    return calls;
+}
+
+static void forget_frame_fence(plat_gl_context* context)
+{
+    if (!context->frame_fence) return;
+    fences().remove(context->frame_fence);
+    context->frame_fence = nullptr;
+}
+
+static void hold_one_frame(plat_gl_context* context)
+{
+    const fence_calls& gl = fences();
+    if (!context || !gl.fence) return;
+    if (context->frame_fence) {
+        const GLuint64 second = 1000000000;
+        (void)gl.wait(context->frame_fence, GL_SYNC_FLUSH_COMMANDS_BIT, second);
+        forget_frame_fence(context);
+    }
+    context->frame_fence = gl.fence(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+}
+
 void PLAT_gl_swap_current()
 {
-    if (t_current_window) SDL_GL_SwapWindow(t_current_window->sdl);
+    if (!t_current_window) return;
+    SDL_GL_SwapWindow(t_current_window->sdl);
+    hold_one_frame(t_current);
 }
 
 int PLAT_gl_describe(plat_pixel_desc* out)

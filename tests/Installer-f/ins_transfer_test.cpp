@@ -67,10 +67,11 @@ TEST_F(TransferEngine, CompletionWithNothingToFetch)
     idle_entries(3);
     stg.stream_count = 2;
     reset_streams();
-    EXPECT_EQ(grab_files(), 0);  // entries 0 and 1
-    EXPECT_EQ(stg.file_action, 2);
-    EXPECT_EQ(grab_files(), 0);  // entry 2; stream 1 finds nothing left
+    // A stream goes straight on from an entry it has finished: the three
+    // up-to-date entries take one call.
     EXPECT_EQ(grab_files(), 1);
+    EXPECT_EQ(stg.file_action, 2);
+    EXPECT_EQ(next.hand_out, 3);
     EXPECT_EQ(next.all_done, 1);
 }
 
