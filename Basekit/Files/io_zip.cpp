@@ -697,7 +697,8 @@ static int end_plain_file(unpack_run& run, int err)
     f.fd = -1;
     err = commit_temp(f.place.dir_fd, f.tmp, f.place.leaf, err);
     if (err) log_entry_failure("Zip to file failed with error ", err, f.out_path);
-    if (!err && f.hashing) {
+    // NOTE: an empty file has no digest, as calc_file_md5 gives none for it.
+    if (!err && f.hashing && f.total > 0) {
         MD5Final(&f.md5);
         char text[33];
         MD5DigestToText(f.md5.digest, text);

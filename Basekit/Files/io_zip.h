@@ -71,8 +71,8 @@ void zip_job_end(zip_unpack_job* job);
 // not read it back.
 void zip_job_hash_first(zip_unpack_job* job);
 // The first entry's digest, 32 lower-case hexadecimal digits, once it was
-// written whole as a plain file; false otherwise (not asked, a link, not
-// finished, a failure).
+// written whole as a plain file of at least one byte; false otherwise (not
+// asked, a link, an empty file, not finished, a failure).
 bool zip_job_first_md5(const zip_unpack_job* job, std::string* hex);
 
 // Opens an archive for reading by its full path (no app_path added), or

@@ -14,6 +14,7 @@
 #include "bk_globals.h"
 #include "io_errcodes.h"
 #include "io_zip.h"
+#include "io_utils.h"
 #include "io_zip_test_writer.h"
 #include "test_support.h"
 
@@ -218,6 +219,67 @@ TEST(ZipFirstName, FirstNameAndFlag)
     name.clear();
     EXPECT_EQ(zip_to_file(t / "b.zip", t.path(), &name, 0), err_zip_read);
     EXPECT_EQ(name, "../bad");
+}
+
+// Bytes that do not compress.
+std::string noise(size_t n)
+{
+    std::string s(n, '\0');
+    uint32_t x = 2463534242u;
+    for (char& c : s) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        c = char(x);
+    }
+    return s;
+}
+
+// A job asked for the first entry's digest takes it as the bytes are
+// written: the digest of the file as it lies on the disk, for entries within
+// and across the reader's window, stored and deflated; none for a link (its
+// digest is of its target text), an empty file, an entry refused half-way,
+// or a job that was not asked.
+TEST(ZipJob, FirstEntryDigestIsTheMd5OfTheWrittenFile)
+{
+    sky_test::LogCapture log;
+    TempDir t;
+    entry stored_big = file_entry("big.bin", noise(300000));
+    stored_big.stored = true;
+    struct row {
+        const char* what;
+        entry       first;
+        bool        ask;
+        uint64_t    max_bytes;
+        bool        digest;
+    } rows[] = {
+        {"small", file_entry("a.txt", "hello"), true, UINT64_MAX, true},
+        {"deflated, several windows", file_entry("big.txt", std::string(400000, 'q') + noise(90000)), true,
+         UINT64_MAX, true},
+        {"stored, several windows", stored_big, true, UINT64_MAX, true},
+        {"empty, as calc_file_md5 has none", file_entry("e.txt", ""), true, UINT64_MAX, false},
+        {"link", link_entry("l", "a.txt"), true, UINT64_MAX, false},
+        {"refused half-way", file_entry("r.bin", noise(200000)), true, 100000, false},
+        {"not asked", file_entry("n.txt", "no"), false, UINT64_MAX, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string out = t / r.what;
+        mkdir(out.c_str(), 0755);
+        write(t / "a.zip", {r.first, file_entry("second.txt", noise(70000))});
+        int err = 0;
+        zip_unpack_job* job = zip_job_start(t / "a.zip", out, nullptr, 0, "", r.max_bytes, &err);
+        ASSERT_NE(job, nullptr);
+        if (r.ask) zip_job_hash_first(job);
+        bool done = false;
+        while (!done) (void)zip_job_step(job, 50000, &done);
+        std::string hex;
+        EXPECT_EQ(zip_job_first_md5(job, &hex), r.digest);
+        zip_job_end(job);
+        if (!r.digest) continue;
+        std::string on_disk;
+        ASSERT_EQ(calc_file_md5(out + "/" + r.first.name, on_disk), 0);
+        EXPECT_EQ(hex, on_disk);
+        EXPECT_EQ(read_file(out + "/second.txt").size(), 70000u);
+    }
 }
 
 TEST(ZipPack, ErrorsKeepTheArchiveThatWasThere)

@@ -141,6 +141,35 @@ TEST_F(TransferWorkers, ResetWhileUnpackingLeavesOnlyWholeFiles)
     for (const auto& e : temp) EXPECT_EQ(e.first.find(".zip"), std::string::npos) << e.first;
 }
 
+// A stream does not wait for its worker: it downloads its next archive
+// (under its other name) while a worker unpacks its last one, and every
+// file still arrives once and whole.
+TEST_F(TransferWorkers, StreamDownloadsItsNextArchiveWhileAWorkerUnpacks)
+{
+    std::vector<release_file> files;
+    for (unsigned i = 0; i < 6; ++i) files.push_back({"All/big/f" + std::to_string(i), noise(2000000, i)});
+    publish(files);
+    serve();
+    stg.stream_count = 2;
+    ASSERT_EQ(read_directory(temp_path + "directory.txt", "scan"), 3);
+    make_dirs();
+    ASSERT_EQ(choose_files(), 1);
+    reset_streams();
+    bool overlapped = false;
+    int r = 0;
+    for (int i = 0; i < 400000 && r == 0; ++i) {
+        ztim.ztim_update();
+        r = grab_files();
+        for (int k = 0; k < xfer_streams; ++k)
+            overlapped |= next.unpacking[k].worker != nullptr && http.slots[xfer_first_slot + k] != nullptr;
+    }
+    ASSERT_EQ(r, 1);
+    EXPECT_TRUE(overlapped);
+    EXPECT_EQ(log.text().find("Refused"), std::string::npos);
+    expect_installed(files);
+    for (const auto& p : requests_by_path()) EXPECT_EQ(p.second, 1) << p.first;
+}
+
 // Four streams unpacking into one folder at once: were two to write the
 // same temporary name, one file would fail its check and be fetched again.
 TEST_F(TransferWorkers, StreamsInOneFolderNeverShareATemporaryName)

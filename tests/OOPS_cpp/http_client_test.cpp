@@ -4,6 +4,10 @@
 // log, the stall rule on a fake clock, and wrong calls.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <chrono>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -221,6 +225,34 @@ TEST_F(HttpClient, ScriptedServersEndAsHttpAllows)
         if (c.result == 1) EXPECT_EQ(log.text(), "");
         else EXPECT_NE(log.text().find("HTTP Error for " + dest + "\n"), std::string::npos);
     }
+}
+
+// A caller with nothing else to do sleeps on its slots: the wait ends once
+// the server answers, well before its timeout, and with no connection to
+// wait on it lasts the timeout.
+TEST_F(HttpClient, WaitingOnSlotsEndsWhenTheServerAnswers)
+{
+    using steady = std::chrono::steady_clock;
+    const auto ms_since = [](steady::time_point t0) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - t0).count();
+    };
+    start({"/s.bin delay-ms=300"});
+    short events = 0;
+    for (int i = 0; i < 2000 && events != POLLIN; ++i) {
+        ASSERT_EQ(http.net_check(2, mirror, "/s.bin", dir / "s.out"), 0);
+        ASSERT_GE(http.slots[2]->wait_events(&events), 0);
+        usleep(500);
+    }
+    ASSERT_EQ(events, POLLIN);  // the request has gone out
+    auto t0 = steady::now();
+    http.wait_for_slots(2, 4, 5000000);
+    EXPECT_GE(ms_since(t0), 150);
+    EXPECT_LT(ms_since(t0), 4000);
+    EXPECT_EQ(run(2, "/s.bin", dir / "s.out"), 1);
+
+    t0 = steady::now();
+    http.wait_for_slots(2, 4, 50000);
+    EXPECT_GE(ms_since(t0), 40);
 }
 
 TEST_F(HttpClient, ZeroLengthBodyMakesAnEmptyFile)
