@@ -24,6 +24,22 @@ protected:
         EXPECT_EQ(XFER_unpacking(), 0);
         THREAD_shutdown();
     }
+    // Reads, makes the folders and decides as install() does; the test
+    // then drives the engine itself.
+    void begin_install()
+    {
+        ASSERT_EQ(read_directory(temp_path + "directory.txt", "scan"), 3);
+        make_dirs();
+        ASSERT_EQ(choose_files(), 1);
+        reset_streams();
+    }
+    // Every file of the release arrived once, whole, with no archive refused.
+    void expect_each_once(const std::vector<release_file>& files)
+    {
+        EXPECT_EQ(log.text().find("Refused"), std::string::npos);
+        expect_installed(files);
+        for (const auto& p : requests_by_path()) EXPECT_EQ(p.second, 1) << p.first;
+    }
 };
 
 // Bytes that do not compress, different for every seed.
@@ -116,10 +132,7 @@ TEST_F(TransferWorkers, ResetWhileUnpackingLeavesOnlyWholeFiles)
     publish(files);
     serve();
     stg.stream_count = 4;
-    ASSERT_EQ(read_directory(temp_path + "directory.txt", "scan"), 3);
-    make_dirs();
-    ASSERT_EQ(choose_files(), 1);
-    reset_streams();
+    begin_install();
     for (int i = 0; i < 200000 && XFER_unpacking() == 0; ++i) {
         ztim.ztim_update();
         ASSERT_EQ(grab_files(), 0);
@@ -151,10 +164,7 @@ TEST_F(TransferWorkers, StreamDownloadsItsNextArchiveWhileAWorkerUnpacks)
     publish(files);
     serve();
     stg.stream_count = 2;
-    ASSERT_EQ(read_directory(temp_path + "directory.txt", "scan"), 3);
-    make_dirs();
-    ASSERT_EQ(choose_files(), 1);
-    reset_streams();
+    begin_install();
     bool overlapped = false;
     int r = 0;
     for (int i = 0; i < 400000 && r == 0; ++i) {
@@ -165,9 +175,7 @@ TEST_F(TransferWorkers, StreamDownloadsItsNextArchiveWhileAWorkerUnpacks)
     }
     ASSERT_EQ(r, 1);
     EXPECT_TRUE(overlapped);
-    EXPECT_EQ(log.text().find("Refused"), std::string::npos);
-    expect_installed(files);
-    for (const auto& p : requests_by_path()) EXPECT_EQ(p.second, 1) << p.first;
+    expect_each_once(files);
 }
 
 // Four streams unpacking into one folder at once: were two to write the
@@ -181,13 +189,7 @@ TEST_F(TransferWorkers, StreamsInOneFolderNeverShareATemporaryName)
     stg.stream_count = 4;
     ASSERT_EQ(install(), 1);
     EXPECT_FALSE(saw_server_fail);
-    EXPECT_EQ(log.text().find("Refused"), std::string::npos);
-    expect_installed(files);
-    const std::map<std::string, int> requests = requests_by_path();
-    for (const auto& p : requests)
-        if (p.first.find("/same/") != std::string::npos) {
-            EXPECT_EQ(p.second, 1) << p.first;
-        }
+    expect_each_once(files);
 }
 
 }  // namespace
