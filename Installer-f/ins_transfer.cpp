@@ -619,12 +619,18 @@ int grab_files()
     next.kb_in_flight = 0;
     for (int k = 0; k < xfer_streams; ++k) collect_unpacked(k);
     // A stream that finishes an entry goes straight on with its next one:
-    // a download starts at once rather than a call later.
+    // a download starts at once rather than a call later. Entries it only
+    // passes over (nothing to fetch or delete) hardly count.
     for (int k = 0; k < xfer_streams; ++k) {
-        for (int step = 0; step < xfer_entries_per_call && next.active[k]; ++step) {
+        for (int work = 0, seen = 0; work < xfer_entries_per_call && seen < xfer_passes_per_call && next.active[k];
+             ++seen) {
             if (next.needs_file[k]) take_entry(k, n);
-            if (next.file_index[k] >= n || step_entry(k) != step_finished) break;
+            if (next.file_index[k] >= n) break;
+            const file_version_struct& v = sim_info[size_t(next.file_index[k])].versions.back();
+            const bool passing_over = !v.fetch && !v.nuke;
+            if (step_entry(k) != step_finished) break;
             adapt_streams(k);
+            if (!passing_over) ++work;
         }
     }
     next.kb_in_flight += kb_handed_to_workers();

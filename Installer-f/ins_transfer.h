@@ -59,7 +59,8 @@ struct xfer_unpacking {
     int         server = 0;         // server index the archive came from
 };
 const uint64_t xfer_unpack_slice = 1 << 20;  // bytes unpacked per stream step
-const int xfer_entries_per_call = 8;          // most entries a stream finishes in one grab_files call
+const int xfer_entries_per_call = 8;          // most entries to fetch or delete a stream finishes per grab_files call
+const int xfer_passes_per_call = 256;         // most entries of any kind it goes through per call
 
 // The stream table: the screen resets it and reads its counters, the
 // engine advances it.
