@@ -44,7 +44,7 @@ TEST_F(TransferEngine, StreamCountFollowsThePreferenceAndTheRate)
     } rows[] = {{1, 0, 1}, {3, 0, 3}, {4, 0, 4}, {0, 50, 2}, {0, 50.5f, 4}};
     for (const auto& r : rows) {
         sim_info.clear();
-        idle_entries(20);
+        idle_entries(5000);  // more than one call passes over
         stg.stream_count = r.fixed;
         reset_streams();
         next.start_time = ztim.elapsed - 1;
@@ -54,9 +54,9 @@ TEST_F(TransferEngine, StreamCountFollowsThePreferenceAndTheRate)
     }
 }
 
-// Entries that need nothing pass at one per stream step; the call after
-// the last one is handed out ends the transfer. With nothing listed the
-// first call ends it.
+// Entries that need nothing are passed over, many in one call, and the
+// call that hands out the last one ends the transfer. With nothing listed
+// the first call ends it.
 TEST_F(TransferEngine, CompletionWithNothingToFetch)
 {
     reset_streams();
