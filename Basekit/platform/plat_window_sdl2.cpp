@@ -29,6 +29,8 @@ static std::string g_error;         // last failure
 static thread_local plat_gl_context* t_current = nullptr;
 static thread_local plat_window* t_current_window = nullptr;
 
+static void forget_frame_fence(plat_gl_context* context);
+
 static void fail(const char* what)
 {
     g_error = std::string(what) + ": " + SDL_GetError();
@@ -144,6 +146,7 @@ plat_gl_context* PLAT_gl_context_create(plat_window* window, int samples, plat_g
     // with current first.
     if (share && PLAT_gl_make_current(share->window, share) != 0) return nullptr;
     set_context_attributes(samples, share != nullptr);
+    if (t_current) forget_frame_fence(t_current);  // the new context becomes current
     SDL_GLContext sdl = SDL_GL_CreateContext(window->sdl);
     if (!sdl) {
         fail("SDL_GL_CreateContext");
@@ -160,15 +163,10 @@ plat_gl_context* PLAT_gl_context_create(plat_window* window, int samples, plat_g
     return context;
 }
 
-static void forget_frame_fence(plat_gl_context* context);
-
 void PLAT_gl_context_destroy(plat_gl_context* context)
 {
     if (!context) return;
-    if (t_current == context) {
-        forget_frame_fence(context);
-        PLAT_gl_make_current(nullptr, nullptr);
-    }
+    if (t_current == context) PLAT_gl_make_current(nullptr, nullptr);
     SDL_GL_DeleteContext(context->sdl);
     delete context;
 }
@@ -179,6 +177,9 @@ int PLAT_gl_make_current(plat_window* window, plat_gl_context* context)
         g_error = "a window and a context go together";
         return -1;
     }
+    // A fence lives in the context it was made in: it goes while that
+    // context is still current (one left behind keeps the driver alive).
+    if (t_current && t_current != context) forget_frame_fence(t_current);
     if (SDL_GL_MakeCurrent(window ? window->sdl : nullptr, context ? context->sdl : nullptr) != 0) {
         fail("SDL_GL_MakeCurrent");
         return -1;
