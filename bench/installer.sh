@@ -110,6 +110,9 @@ reference() {  # dest port -> seconds
 }
 
 make_releases
+# Both contenders read the releases from the page cache: the first round
+# would otherwise pay the disk for the one that happens to run first.
+find "$data/release-1" "$data/release-2" -type f -exec cat {} + > /dev/null
 start_server 1
 start_server 2
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
