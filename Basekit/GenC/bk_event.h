@@ -60,5 +60,24 @@ uint64_t MACIBM_frame_deadline_us();
 // When the previous frame's buffers were swapped, clock microseconds.
 uint64_t MACIBM_last_swap_us();
 
+// [SECTION] frames not drawn
+// A frame of a hidden window is not rasterised nor swapped; neither is a
+// resting frame that sends GL the same calls as the two before it (the
+// screen already shows its picture): if its calls turn out different, the
+// next frame follows at once and is drawn.
+// True while the current frame draws into the back buffer and is swapped:
+// a reader of the frame's pixels reads only then.
+bool MACIBM_frame_drawn();
+// The next frame is drawn in full (a reader of its pixels asks for it).
+void MACIBM_draw_next_frame();
+// Frames by kind since the start (or the last reset).
+struct MACIBM_frame_counts {
+    uint64_t drawn = 0;         // drawn and swapped
+    uint64_t unseen = 0;        // the window was hidden
+    uint64_t predicted = 0;     // resting, not rasterised
+    uint64_t mispredicted = 0;  // of them, frames whose calls differed: the next one was drawn at once
+};
+MACIBM_frame_counts MACIBM_frame_kind_counts();
+
 // The first frame opens its window again, and the cursor counts as shown.
 void MACIBM_event_reset_for_tests();
