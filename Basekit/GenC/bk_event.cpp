@@ -213,7 +213,7 @@ static void check_frame(const OGL_frame_calls& calls)
         break;
     case frame_predicted:
         ++p.counts.predicted;
-        if (calls.signature == p.last_signature && calls.undrawn_reads == 0) break;
+        if (calls.signature == p.last_signature && calls.undrawn_uses == 0) break;
         ++p.counts.mispredicted;
         p.screen_current = false;
         p.redraw_now = true;
@@ -329,7 +329,7 @@ void MACIBM_event_proc()
     standard_gui();
     // While a movie is being recorded the recorder swaps the frame itself;
     // a frame nothing can be seen of is not swapped.
-    if (g_pred.kind != frame_drawn) glFlush();
+    if (g_pred.kind != frame_drawn) OGL_sbuff_unswapped();
     else if (!qtim.mov_per_frame()) OGL_sbuff();
     OGL_record_set_discard(false);
     check_frame(OGL_record_take());

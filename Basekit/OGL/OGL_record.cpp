@@ -10,7 +10,7 @@
 struct record_state {
     uint64_t hash = 0;          // the calls since the last take, mixed
     int reads = 0;              // framebuffer reads since the last take
-    int undrawn_reads = 0;      // of them, while discarding
+    int undrawn_uses = 0;       // reads and swaps while discarding
     bool discarding = false;    // GL_RASTERIZER_DISCARD is on
     int discard_available = -1; // the context has it; -1 not yet asked
     std::atomic<uint64_t> changes{0};  // changes the hash cannot show, any thread
@@ -54,7 +54,7 @@ bool OGL_rec_begin(OGL_rec_kind kind, uint64_t id)
     case OGL_rec_get: return false;
     case OGL_rec_read:
         ++g_rec.reads;
-        if (g_rec.discarding) ++g_rec.undrawn_reads;
+        if (g_rec.discarding) ++g_rec.undrawn_uses;
         break;
     case OGL_rec_upload: OGL_rec_change(); break;
     case OGL_rec_draw: break;
@@ -155,9 +155,9 @@ OGL_frame_calls OGL_record_take()
     OGL_frame_calls out;
     out.signature = g_rec.hash;
     out.reads = g_rec.reads;
-    out.undrawn_reads = g_rec.undrawn_reads;
+    out.undrawn_uses = g_rec.undrawn_uses;
     g_rec.hash = 0;
-    g_rec.reads = g_rec.undrawn_reads = 0;
+    g_rec.reads = g_rec.undrawn_uses = 0;
     return out;
 }
 
@@ -182,3 +182,5 @@ bool OGL_record_set_discard(bool on)
 }
 
 bool OGL_record_discarding() { return g_rec.discarding; }
+
+void OGL_record_note_undrawn_use() { ++g_rec.undrawn_uses; }

@@ -33,7 +33,7 @@ void OGL_record_attach();
 struct OGL_frame_calls {
     uint64_t signature = 0;  // calls, their values, the matrices after them, changes
     int reads = 0;           // framebuffer reads (glReadPixels, glCopyTex*)
-    int undrawn_reads = 0;   // of them, reads while the primitives were discarded
+    int undrawn_uses = 0;    // reads and swaps while the primitives were discarded
 };
 // Ends the signature being built and starts the next one.
 OGL_frame_calls OGL_record_take();
@@ -42,6 +42,9 @@ OGL_frame_calls OGL_record_take();
 // the context lacks it (GL before 3.0), which then draws as always.
 bool OGL_record_set_discard(bool on);
 bool OGL_record_discarding();
+// A use of the frame's pixels while they were discarded (a swap in the
+// middle of a frame): the frame counts as one whose picture is not shown.
+void OGL_record_note_undrawn_use();
 
 // [SECTION] the calls' side
 enum OGL_rec_kind {

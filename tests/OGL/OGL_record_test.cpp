@@ -3,11 +3,7 @@
 // the same for a repeat of the same frame.
 #include "gl_test_context.h"
 
-#include <thread>
-
 #include "OGL_record.h"
-#include "TEX_bind.h"
-#include "plat_window.h"
 
 namespace {
 
@@ -47,29 +43,6 @@ uint64_t signature_of(const scene& s)
 {
     draw(s);
     return OGL_record_take().signature;
-}
-
-// An upload into `texture` from a thread of its own, as the texture loader
-// does on its worker contexts.
-void upload_from_worker(GLuint texture)
-{
-    plat_window* window = PLAT_window_open("", 1, 1, plat_window_hidden);
-    plat_window* main_window = PLAT_gl_current_window();
-    plat_gl_context* main_context = PLAT_gl_current_context();
-    plat_gl_context* worker = PLAT_gl_context_create(window, 0, main_context);
-    PLAT_gl_make_current(main_window, main_context);
-    ASSERT_NE(worker, nullptr) << PLAT_window_error();
-    std::thread([&] {
-        PLAT_gl_make_current(window, worker);
-        const unsigned char texel[4] = {255, 0, 0, 255};
-        texGL.BindTexture(GL_TEXTURE_2D, texture);
-        texGL.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, texel);
-        glFinish();
-        PLAT_gl_make_current(window, nullptr);
-    }).join();
-    PLAT_gl_context_destroy(worker);
-    PLAT_window_close(window);
-    PLAT_gl_make_current(main_window, main_context);
 }
 
 }  // namespace
@@ -134,7 +107,8 @@ TEST(OGL_record, EveryChangeThatChangesPixelsChangesTheSignature)
     EXPECT_NE(signature_of(base), first) << "an upload, even of the same texels";
     const uint64_t after_upload = signature_of(base);
     EXPECT_EQ(signature_of(base), after_upload);
-    upload_from_worker(textures[0]);
+    const unsigned char red[4] = {255, 0, 0, 255};
+    gl_test::upload_texel_from_worker(textures[0], red);
     EXPECT_NE(signature_of(base), after_upload) << "an upload on another thread";
     const uint64_t after_worker = signature_of(base);
     EXPECT_EQ(signature_of(base), after_worker);
@@ -155,7 +129,7 @@ TEST(OGL_record, ReadsAreCountedAndThoseWhileDiscardingToo)
     gl.at(1, 1);
     OGL_frame_calls calls = OGL_record_take();
     EXPECT_EQ(calls.reads, 1);
-    EXPECT_EQ(calls.undrawn_reads, 0);
+    EXPECT_EQ(calls.undrawn_uses, 0);
     ASSERT_TRUE(OGL_record_set_discard(true)) << "the test context has GL 3.0";
     const uint64_t before = OGL_record_take().signature;
     gl.at(1, 1);
@@ -163,7 +137,7 @@ TEST(OGL_record, ReadsAreCountedAndThoseWhileDiscardingToo)
     OGL_record_set_discard(false);
     calls = OGL_record_take();
     EXPECT_EQ(calls.reads, 1);
-    EXPECT_EQ(calls.undrawn_reads, 1);
+    EXPECT_EQ(calls.undrawn_uses, 1);
     EXPECT_NE(calls.signature, before);
     EXPECT_FALSE(OGL_record_discarding());
 }
