@@ -198,6 +198,15 @@ static frame_kind choose_frame_kind()
     return can_predict() ? frame_predicted : frame_drawn;
 }
 
+// NOTE: a software renderer keeps what a frame sends until a flush, even
+// while it discards the primitives (about a quarter of a megabyte a frame
+// here). Flushing fewer frames was measured to cost more than it saves.
+static void end_undrawn_frame()
+{
+    OGL_sbuff_unswapped();
+    glFlush();
+}
+
 // What the frame's calls say about the screen, once they are all sent.
 static void check_frame(const OGL_frame_calls& calls)
 {
@@ -329,7 +338,7 @@ void MACIBM_event_proc()
     standard_gui();
     // While a movie is being recorded the recorder swaps the frame itself;
     // a frame nothing can be seen of is not swapped.
-    if (g_pred.kind != frame_drawn) OGL_sbuff_unswapped();
+    if (g_pred.kind != frame_drawn) end_undrawn_frame();
     else if (!qtim.mov_per_frame()) OGL_sbuff();
     OGL_record_set_discard(false);
     check_frame(OGL_record_take());

@@ -130,6 +130,7 @@ void OGL_poly_offset(int n);
 void OGL_setspec(float s);
 // Ends the frame: the end-of-frame colour, then the swap.
 void OGL_sbuff();
-// Ends a frame that is not shown the same way, without the swap.
+// Ends a frame that is not shown the same way, without the swap (and
+// without a flush: the caller decides).
 void OGL_sbuff_unswapped();
 void OGL_printer();

@@ -279,8 +279,6 @@ static void end_frame_colour()
     else glColor4f(1, 1, 1, ren.global_alpha);
 }
 
-// NOTE: no flush either: a software renderer wakes every one of its
-// rasteriser threads for a flush, even one with nothing to rasterise.
 void OGL_sbuff_unswapped() { end_frame_colour(); }
 
 void OGL_sbuff()
