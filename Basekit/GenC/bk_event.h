@@ -3,13 +3,14 @@
 // click handler, the wheel to mnw.wheel), show the alerts other threads
 // queued while the main window is current, advance the clock, repeat held
 // keys, let the application draw its screen, draw the tooltip, the cursor
-// and the open menu, swap the buffers, and put the frame's log lines on
-// disk. A quit request (the window manager's close, SIGTERM, SIGINT) sets
+// and the open menu, swap the buffers (unless the frame is not drawn: see
+// "frames not drawn"), and put the frame's log lines on disk. A quit request (the window manager's close, SIGTERM, SIGINT) sets
 // app_done. Modal windows call it once per pass of their own loop.
 // Owns: the application's per-frame step pointer, the frame's statics (the
-// first-frame flag, the cursor's visibility). Depends on: plat_events, the
-// windows module, keys, the clock, the thread layer's alert queues, the
-// drawing module, the widget calls.
+// first-frame flag, the cursor's visibility), the pacing and the record of
+// the last frames' GL signatures. Depends on: plat_events, the windows
+// module, keys, the clock, the thread layer's alert queues, the drawing
+// module, the GL recording layer (OGL_record), the widget calls.
 // Threads: main thread only.
 #pragma once
 

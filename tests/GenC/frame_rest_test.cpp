@@ -126,6 +126,7 @@ TEST_F(RestFixture, AnUndrawnFrameIsOneWhosePictureIsOnTheScreenOrTheNextIsDrawn
         int frame;
         const char* what;
         void (*act)();
+        bool drawn = false;  // the frame it happens in must be drawn
     };
     const event events[] = {
         {8, "grey", [] { g_scene.grey = 0.75f; }},
@@ -138,8 +139,8 @@ TEST_F(RestFixture, AnUndrawnFrameIsOneWhosePictureIsOnTheScreenOrTheNextIsDrawn
              const unsigned char red[4] = {255, 0, 0, 255};
              gl_test::upload_texel_from_worker(g_scene.texture, red);
          }},
-        {38, "the drawing of the next frame is asked for", [] { MACIBM_draw_next_frame(); }},
-        {44, "the window was exposed", [] { PLAT_inject_exposed(); }},
+        {38, "the drawing of the next frame is asked for", [] { MACIBM_draw_next_frame(); }, true},
+        {44, "the window was exposed", [] { PLAT_inject_exposed(); }, true},
     };
     frame();
     clock.advance_seconds(MACIBM_quiet_seconds + 0.1);
@@ -153,15 +154,18 @@ TEST_F(RestFixture, AnUndrawnFrameIsOneWhosePictureIsOnTheScreenOrTheNextIsDrawn
     const event* next = events;
     const event* end = events + sizeof events / sizeof events[0];
     for (int f = 0; f < 50; ++f) {
-        if (next != end && next->frame == f) (next++)->act();
+        bool must_draw = false;
+        if (next != end && next->frame == f) {
+            next->act();
+            must_draw = (next++)->drawn;
+        }
         const float start_clear = clear;
         const scene s = g_scene;
-        const bool drawing_asked = f == 38;
         const MACIBM_frame_counts after = rest_frame();
         clear = s.next_clear;
         const std::vector<gl_test::Pixel> drawn = picture(s, start_clear, *gl_);
         const bool was_drawn = after.drawn > before.drawn;
-        if (redraw_owed || drawing_asked) EXPECT_TRUE(was_drawn) << "frame " << f;
+        if (redraw_owed || must_draw) EXPECT_TRUE(was_drawn) << "frame " << f;
         redraw_owed = false;
         if (was_drawn) {
             screen = drawn;
