@@ -99,14 +99,15 @@ static bool starts(const char* s, const char* prefix) { return std::strncmp(s, p
 OGL_rec_kind OGL_rec_kind_of(const char* name)
 {
     if (!name) return OGL_rec_draw;
-    if (starts(name, "glGet") || starts(name, "glIs") || starts(name, "glCheck") || starts(name, "glGen"))
-        return OGL_rec_get;
-    if (starts(name, "glReadPixels") || starts(name, "glCopyTex")) return OGL_rec_read;
+    // NOTE: uploads first: glGenerateMipmap is no glGen* question.
     static const char* const uploads[] = {"glBufferData", "glBufferSubData", "glMapBuffer", "glUnmapBuffer",
                                           "glProgramString", "glCompressedTex", "glTexImage", "glTexSubImage",
                                           "glGenerateMipmap", "glShaderSource", "glLinkProgram"};
     for (const char* u : uploads)
         if (starts(name, u)) return OGL_rec_upload;
+    if (starts(name, "glReadPixels") || starts(name, "glCopyTex")) return OGL_rec_read;
+    if (starts(name, "glGet") || starts(name, "glIs") || starts(name, "glCheck") || starts(name, "glGen"))
+        return OGL_rec_get;
     return OGL_rec_draw;
 }
 

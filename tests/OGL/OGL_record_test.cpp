@@ -141,3 +141,19 @@ TEST(OGL_record, ReadsAreCountedAndThoseWhileDiscardingToo)
     EXPECT_NE(calls.signature, before);
     EXPECT_FALSE(OGL_record_discarding());
 }
+
+TEST(OGL_record, LoadedEntryPointsAreKindedByTheirNames)
+{
+    const struct {
+        const char* name;
+        OGL_rec_kind kind;
+    } rows[] = {
+        {"glBindBufferARB", OGL_rec_draw},         {"glUseProgramObjectARB", OGL_rec_draw},
+        {"glGetProgramivARB", OGL_rec_get},        {"glIsEnabled", OGL_rec_get},
+        {"glGenBuffersARB", OGL_rec_get},          {"glCheckFramebufferStatusEXT", OGL_rec_get},
+        {"glGenerateMipmapEXT", OGL_rec_upload},   {"glBufferSubDataARB", OGL_rec_upload},
+        {"glCompressedTexImage2DARB", OGL_rec_upload}, {"glMapBufferARB", OGL_rec_upload},
+        {"glCopyTexSubImage2D", OGL_rec_read},     {"glReadPixels", OGL_rec_read},
+    };
+    for (const auto& r : rows) EXPECT_EQ(OGL_rec_kind_of(r.name), r.kind) << r.name;
+}
