@@ -331,8 +331,10 @@ void MACIBM_event_proc()
     BTN_begin_focus_ring();
     g_pred.kind = choose_frame_kind();
     g_pred.draw_requested = g_pred.redraw_now = false;
-    // Without rasterizer discard (GL before 3.0) every frame is drawn.
-    if (g_pred.kind != frame_drawn && !OGL_record_set_discard(true)) g_pred.kind = frame_drawn;
+    // Without rasterizer discard (GL before 3.0) a resting frame is drawn;
+    // a hidden window's frame is rasterised then, and still not swapped.
+    if (g_pred.kind != frame_drawn && !OGL_record_set_discard(true) && g_pred.kind == frame_predicted)
+        g_pred.kind = frame_drawn;
     if (!mnw.dialog && g_app_update) g_app_update();
     mouse_help_per_wind(mnw.current_window);
     standard_gui();

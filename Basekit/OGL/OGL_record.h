@@ -5,11 +5,11 @@
 // the linked functions. On the frame loop's thread each call mixes its name
 // and the values it passes (the numbers behind pointer arguments too) into
 // a 64-bit signature of the frame; calls on other threads, texture uploads
-// and client-array draws count as changes, whatever thread makes them. Two
-// frames of equal signature sent GL the same commands from the same
-// matrices, so, drawn over the same texture contents, they show the same
-// picture: the frame loop uses that to skip rasterising a frame that would
-// not change the screen, and checks it afterwards.
+// and client-array draws count as changes, whatever thread makes them.
+// Frames of equal signature sent GL the same commands over the same texture
+// contents and left the same matrices: the frame loop (bk_event) uses that
+// to skip rasterising a frame that would not change the screen, and checks
+// it afterwards.
 // Owns: the signature being built, the change counter, whether the frame's
 // primitives are being discarded. Depends on: GL only. Does not: decide
 // anything about frames (bk_event does), or hash texture bytes (an upload
