@@ -8,6 +8,7 @@
 #include "TEX_png.h"
 #include "TEX_utils.h"
 #include "UTL_cmdline.h"
+#include "bk_event.h"
 #include "bk_globals.h"
 #include "plat_events.h"
 #include "ztim.h"
@@ -128,6 +129,12 @@ static bool play(const drive_step& s, float waited)
         return true;
     }
     if (s.verb == "shot") {
+        // The picture is read from the frame being drawn: a frame that is
+        // not rasterised waits for the next one, drawn in full.
+        if (!MACIBM_frame_drawn()) {
+            MACIBM_draw_next_frame();
+            return false;
+        }
         save_picture(s.text);
         return true;
     }

@@ -5,6 +5,12 @@
 # an Xvfb display with Mesa's software renderer, waits until the status
 # line offers the install, lets it settle, and reads the process's
 # CPU time over 10 s for each case. Figures to bench/results/idle.txt.
+# What the resting frames do: each runs its work and sends its drawing to
+# GL as always, but once the last two frames sent the very same calls, a
+# frame whose calls turn out the same again is not rasterised nor swapped
+# (the screen already shows its picture); one that differs is followed at
+# once by a frame drawn in full. A hidden window's frames are never
+# rasterised. The program's last log line counts the frames of each kind.
 #   bench/idle.sh [BUILD_DIR]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -52,19 +58,26 @@ measure() {  # -> percent of one core over 10 s
 }
 sleep 3
 shown=$(measure)
-window=$(DISPLAY="$display" xdotool search --pid "$prog" | head -1)
+# NOTE: the worker threads' 1x1 GL windows are never mapped: the visible
+# window of that title is the main one.
+window=$(DISPLAY="$display" xdotool search --onlyvisible --name '^Skyrova Installer$' | head -1)
 DISPLAY="$display" xdotool windowunmap "$window"
 sleep 1
 hidden=$(measure)
 kill "$prog"; wait "$prog" 2>/dev/null || true
 grep -q '^Drive: wait_status To make the download' "$work/app/Log.txt" || { echo "the program never got ready" >&2; exit 1; }
+frames=$(sed -n 's/^Frames: //p' "$work/app/Log.txt")
+case "$frames" in *", 0 while the window was hidden."|"") echo "the window was never hidden: $frames" >&2; exit 1 ;; esac
 
 mkdir -p "$root/bench/results"
 {
   echo "Idle installer window (read the release, no input, no download), Xvfb with Mesa's software renderer"
+  echo "resting frames run their work and send their calls to GL; one whose calls repeat the last two frames'"
+  echo "is not rasterised nor swapped, one that differs is followed at once by a drawn frame; hidden: never rasterised"
   echo "date: $(date -u +%Y-%m-%dT%H:%M:%SZ); machine: $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
   echo "window shown, nothing changing:        $shown% of one core (target: at most 10%)"
   echo "window unmapped (hidden, as minimised): $hidden% of one core (target: at most 2%)"
+  echo "frames of the whole run: $frames"
   # The second 4-second wait starts well after the quiet spell began.
   sed -n 's/^Drive: wait_seconds 4 (after \([0-9.]*\) s, frame \([0-9]*\))$/\1 \2/p' "$work/app/Log.txt" |
     awk 'NR == 1 { f = $2 } NR == 2 { printf "frames per second while resting: %.1f\n", ($2 - f) / $1 }'

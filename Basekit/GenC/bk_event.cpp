@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "OGL_extensions.h"
+#include "OGL_record.h"
 #include "bk_alert.h"
 #include "bk_globals.h"
 #include "bk_thread.h"
@@ -38,6 +38,28 @@ struct frame_pace {
 };
 static frame_pace g_pace;
 
+// Whether the frame's primitives reach the screen.
+enum frame_kind {
+    frame_drawn,      // drawn in full and swapped
+    frame_predicted,  // resting and, by the last frames, the same picture: not rasterised nor swapped
+    frame_unseen,     // the window is hidden: not rasterised nor swapped
+};
+
+// What the last frames sent to GL, and so whether the screen shows what
+// the next frame would draw.
+struct frame_prediction {
+    frame_kind kind = frame_drawn;  // the current frame's
+    uint64_t last_signature = 0;    // the previous frame's signature
+    bool last_repeated = false;     // the previous frame's signature equalled the one before it
+    bool last_read = false;         // the previous frame read the framebuffer
+    bool screen_current = false;    // the screen shows the picture the previous frame drew or would have
+    bool redraw_now = false;        // a prediction failed: the next frame waits for nothing and draws
+    bool draw_requested = false;    // the next frame must be drawn (a reader of its pixels asked)
+    int exposures = 0;              // the window's exposures seen so far
+    MACIBM_frame_counts counts;
+};
+static frame_prediction g_pred;
+
 void MACIBM_set_app_update(MACIBM_frame_step step) { g_app_update = step; }
 
 void MACIBM_event_reset_for_tests()
@@ -46,6 +68,8 @@ void MACIBM_event_reset_for_tests()
     g_os_mouse_showing = 1;
     g_mouse_was_plugin = 0;
     g_pace = frame_pace();
+    g_pred = frame_prediction();
+    g_pred.exposures = PLAT_window_exposures();
 }
 
 // [SECTION] mouse
@@ -120,6 +144,7 @@ int MACIBM_frame_period_ms()
 
 int MACIBM_pump_wait_ms()
 {
+    if (g_pred.redraw_now) return 0;
     const uint64_t spent_us = ztim_class::microsecs() - g_pace.frame_start_us;
     const uint64_t period_us = uint64_t(g_pace.period_ms) * 1000;
     return spent_us >= period_us ? 0 : int((period_us - spent_us + 999) / 1000);
@@ -132,35 +157,85 @@ uint64_t MACIBM_last_swap_us() { return g_pace.last_swap_us; }
 static void note_activity() { g_pace.last_activity_us = ztim_class::microsecs(); }
 
 // Activity the pump does not see: a window opened, a download running, the
-// mouse moved (motion is no record).
+// mouse moved (motion is no record), the window exposed (its pixels need
+// drawing again).
 static void note_quiet_breakers(int mouse_x, int mouse_y)
 {
+    const int exposures = PLAT_window_exposures();
+    if (exposures != g_pred.exposures) g_pred.screen_current = false;
     if (mnw.current_window != g_pace.last_window || download_running() || mouse_x != g_pace.mouse_x ||
-        mouse_y != g_pace.mouse_y)
+        mouse_y != g_pace.mouse_y || exposures != g_pred.exposures)
         note_activity();
+    g_pred.exposures = exposures;
     g_pace.last_window = mnw.current_window;
     g_pace.mouse_x = mouse_x;
     g_pace.mouse_y = mouse_y;
 }
 
+// [SECTION] frames not drawn
 // NOTE: a hidden or minimised window shows nothing, yet a software renderer
 // still fills every pixel of every frame. While the window is unseen its
 // primitives are discarded before rasterising (GL 3.0) and its buffers are
 // not swapped; the frame's work runs as always, and the first frame after
 // it shows again draws in full.
-static void discard_unseen_drawing(bool discard)
+// A resting window whose last frames sent GL the very same calls (the same
+// signature, twice) predicts that the next one draws the same picture as
+// the screen shows: it runs discarded and unswapped too, and its signature
+// is checked at its end. A frame that differs is drawn again at once.
+static bool can_predict()
 {
-    static const GLenum rasterizer_discard = 0x8C89;  // GL_RASTERIZER_DISCARD
-    static int available = -1;                        // the context offers it; -1 not yet asked
-    static bool discarding = false;
-    if (discard == discarding) return;
-    if (available < 0)
-        available = OGL_version_number(reinterpret_cast<const char*>(glGetString(GL_VERSION))) >= 300;
-    if (!available) return;
-    if (discard) glEnable(rasterizer_discard);
-    else glDisable(rasterizer_discard);
-    discarding = discard;
+    if (g_pred.draw_requested || !g_pred.screen_current || !g_pred.last_repeated || g_pred.last_read) return false;
+    if (qtim.state != qtim_idle || MACIBM_pump_ticks() == 0 || !frames_rest()) return false;
+    return mnw.main_window && PLAT_window_shown(mnw.main_window);
 }
+
+// The current frame's kind; a movie being recorded keeps every frame drawn.
+static frame_kind choose_frame_kind()
+{
+    const bool unseen = mnw.main_window && !PLAT_window_shown(mnw.main_window) && qtim.state == qtim_idle;
+    if (g_pred.draw_requested) return frame_drawn;
+    if (unseen) return frame_unseen;
+    return can_predict() ? frame_predicted : frame_drawn;
+}
+
+// NOTE: a software renderer keeps what a frame sends until a flush, even
+// while it discards the primitives (about a quarter of a megabyte a frame
+// here). Flushing fewer frames was measured to cost more than it saves.
+static void end_undrawn_frame()
+{
+    OGL_sbuff_unswapped();
+    glFlush();
+}
+
+// What the frame's calls say about the screen, once they are all sent.
+static void check_frame(const OGL_frame_calls& calls)
+{
+    frame_prediction& p = g_pred;
+    switch (p.kind) {
+    case frame_drawn:
+        p.screen_current = true;
+        ++p.counts.drawn;
+        break;
+    case frame_unseen:
+        p.screen_current = false;
+        ++p.counts.unseen;
+        break;
+    case frame_predicted:
+        ++p.counts.predicted;
+        if (calls.signature == p.last_signature && calls.undrawn_uses == 0) break;
+        ++p.counts.mispredicted;
+        p.screen_current = false;
+        p.redraw_now = true;
+        break;
+    }
+    p.last_repeated = calls.signature == p.last_signature;
+    p.last_signature = calls.signature;
+    p.last_read = calls.reads > 0;
+}
+
+bool MACIBM_frame_drawn() { return g_pred.kind == frame_drawn; }
+void MACIBM_draw_next_frame() { g_pred.draw_requested = true; }
+MACIBM_frame_counts MACIBM_frame_kind_counts() { return g_pred.counts; }
 
 // Takes every waiting record; while none waits, waits up to what is left of
 // the previous frame's period. At most one OS record is handled per frame.
@@ -254,17 +329,21 @@ void MACIBM_event_proc()
     menu_bar_hover();
     ztim_class::profile_chart("menu", 0);
     BTN_begin_focus_ring();
-    // A movie being recorded keeps every frame drawn.
-    const bool unseen = mnw.main_window && !PLAT_window_shown(mnw.main_window) && qtim.state == qtim_idle;
-    discard_unseen_drawing(unseen);
+    g_pred.kind = choose_frame_kind();
+    g_pred.draw_requested = g_pred.redraw_now = false;
+    // Without rasterizer discard (GL before 3.0) a resting frame is drawn;
+    // a hidden window's frame is rasterised then, and still not swapped.
+    if (g_pred.kind != frame_drawn && !OGL_record_set_discard(true) && g_pred.kind == frame_predicted)
+        g_pred.kind = frame_drawn;
     if (!mnw.dialog && g_app_update) g_app_update();
     mouse_help_per_wind(mnw.current_window);
     standard_gui();
     // While a movie is being recorded the recorder swaps the frame itself;
     // a frame nothing can be seen of is not swapped.
-    if (unseen) glFlush();
+    if (g_pred.kind != frame_drawn) end_undrawn_frame();
     else if (!qtim.mov_per_frame()) OGL_sbuff();
-    discard_unseen_drawing(false);
+    OGL_record_set_discard(false);
+    check_frame(OGL_record_take());
     g_pace.last_swap_us = ztim_class::microsecs();
     ztim_class::profile_chart("sbuff", 0);
     ++ztim.frame_count;

@@ -3,13 +3,14 @@
 // click handler, the wheel to mnw.wheel), show the alerts other threads
 // queued while the main window is current, advance the clock, repeat held
 // keys, let the application draw its screen, draw the tooltip, the cursor
-// and the open menu, swap the buffers, and put the frame's log lines on
-// disk. A quit request (the window manager's close, SIGTERM, SIGINT) sets
+// and the open menu, swap the buffers (unless the frame is not drawn: see
+// "frames not drawn"), and put the frame's log lines on disk. A quit request (the window manager's close, SIGTERM, SIGINT) sets
 // app_done. Modal windows call it once per pass of their own loop.
 // Owns: the application's per-frame step pointer, the frame's statics (the
-// first-frame flag, the cursor's visibility). Depends on: plat_events, the
-// windows module, keys, the clock, the thread layer's alert queues, the
-// drawing module, the widget calls.
+// first-frame flag, the cursor's visibility), the pacing and the record of
+// the last frames' GL signatures. Depends on: plat_events, the windows
+// module, keys, the clock, the thread layer's alert queues, the drawing
+// module, the GL recording layer (OGL_record), the widget calls.
 // Threads: main thread only.
 #pragma once
 
@@ -59,6 +60,25 @@ uint64_t MACIBM_frame_start_us();
 uint64_t MACIBM_frame_deadline_us();
 // When the previous frame's buffers were swapped, clock microseconds.
 uint64_t MACIBM_last_swap_us();
+
+// [SECTION] frames not drawn
+// A frame of a hidden window is not rasterised nor swapped; neither is a
+// resting frame that sends GL the same calls as the two before it (the
+// screen already shows its picture): if its calls turn out different, the
+// next frame follows at once and is drawn.
+// True while the current frame draws into the back buffer and is swapped:
+// a reader of the frame's pixels reads only then.
+bool MACIBM_frame_drawn();
+// The next frame is drawn in full (a reader of its pixels asks for it).
+void MACIBM_draw_next_frame();
+// Frames by kind since the start (or the last reset).
+struct MACIBM_frame_counts {
+    uint64_t drawn = 0;         // drawn and swapped
+    uint64_t unseen = 0;        // the window was hidden
+    uint64_t predicted = 0;     // resting, not rasterised
+    uint64_t mispredicted = 0;  // of them, frames whose calls differed: the next one was drawn at once
+};
+MACIBM_frame_counts MACIBM_frame_kind_counts();
 
 // The first frame opens its window again, and the cursor counts as shown.
 void MACIBM_event_reset_for_tests();

@@ -2,6 +2,7 @@
 #include "bk_finishup.h"
 
 #include "UTL_cmdline.h"
+#include "bk_event.h"
 #include "bk_globals.h"
 #include "bk_thread.h"
 #include "io_folders.h"
@@ -24,6 +25,9 @@ void MACIBM_finishup(int save)
     }
     if (g_steps.restore_display) g_steps.restore_display();
     remove_OS_temp_folder();
+    const MACIBM_frame_counts f = MACIBM_frame_kind_counts();
+    jer << "Frames: " << f.drawn << " drawn, " << f.predicted << " resting and not rasterised (" << f.mispredicted
+        << " of them differed and the next was drawn at once), " << f.unseen << " while the window was hidden.\n";
     // A failed close leaves the stream failed; later writes are dropped.
     jer.close();
     PLAT_events_reset();

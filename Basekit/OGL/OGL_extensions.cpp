@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
+#include "OGL_record.h"
 #include "UTL_cmdline.h"
 #include "bk_alert.h"
 #include "bk_globals.h"
@@ -38,11 +40,13 @@ void* aglGetProcAddress(const char* name)
     return reinterpret_cast<void*>(PLAT_gl_get_proc(name));
 }
 
-// Looks one name up; a missing one is logged and clears the group's flag.
-template <class T> static void load_proc(T& slot, const char* name, int& flag)
+// Looks one name up into the member Slot of e, through its recording thunk;
+// a missing one is logged and clears the group's flag.
+template <auto Slot> static void load_proc(OGL_extensions& e, const char* name, int& flag)
 {
-    slot = reinterpret_cast<T>(aglGetProcAddress(name));
-    if (slot) return;
+    using pfn = std::remove_reference_t<decltype(e.*Slot)>;
+    e.*Slot = OGL_record_proc<Slot>(reinterpret_cast<pfn>(aglGetProcAddress(name)), name);
+    if (e.*Slot) return;
     jer << "WARNING: extension missing proc " << name << "\n";
     flag = 0;
 }
@@ -142,7 +146,7 @@ static void glsl_workarounds(OGL_extensions& e)
 }
 
 // [SECTION] entry points
-#define OGL_LOAD_PROC(type, name) load_proc(e.name, #name, flag);
+#define OGL_LOAD_PROC(type, name) load_proc<&OGL_extensions::name>(e, #name, flag);
 
 static void load_entry_points(OGL_extensions& e)
 {
@@ -319,16 +323,22 @@ static bool is_software_renderer(const char* r)
 }
 
 // [SECTION] public
+template <auto Slot> static void load_core(const char* name)
+{
+    using pfn = std::remove_reference_t<decltype(glCore.*Slot)>;
+    glCore.*Slot = OGL_record_proc<Slot>(reinterpret_cast<pfn>(aglGetProcAddress(name)), name);
+}
+
 int OGL_extensions::init_entry_points()
 {
-    glCore.glEnable = reinterpret_cast<OGL_pfn_enable>(aglGetProcAddress("glEnable"));
-    glCore.glDisable = reinterpret_cast<OGL_pfn_enable>(aglGetProcAddress("glDisable"));
-    glCore.glIsEnabled = reinterpret_cast<OGL_pfn_is_enabled>(aglGetProcAddress("glIsEnabled"));
-    glCore.glDepthMask = reinterpret_cast<OGL_pfn_depth_mask>(aglGetProcAddress("glDepthMask"));
-    glCore.glActiveTextureARB = reinterpret_cast<OGL_pfn_active_texture>(aglGetProcAddress("glActiveTextureARB"));
-    glCore.glGetString = reinterpret_cast<OGL_pfn_get_string>(aglGetProcAddress("glGetString"));
-    glCore.glGetIntegerv = reinterpret_cast<OGL_pfn_get_integerv>(aglGetProcAddress("glGetIntegerv"));
-    glCore.glGetFloatv = reinterpret_cast<OGL_pfn_get_floatv>(aglGetProcAddress("glGetFloatv"));
+    load_core<&OGL_core_procs::glEnable>("glEnable");
+    load_core<&OGL_core_procs::glDisable>("glDisable");
+    load_core<&OGL_core_procs::glIsEnabled>("glIsEnabled");
+    load_core<&OGL_core_procs::glDepthMask>("glDepthMask");
+    load_core<&OGL_core_procs::glActiveTextureARB>("glActiveTextureARB");
+    load_core<&OGL_core_procs::glGetString>("glGetString");
+    load_core<&OGL_core_procs::glGetIntegerv>("glGetIntegerv");
+    load_core<&OGL_core_procs::glGetFloatv>("glGetFloatv");
     const bool all = glCore.glEnable && glCore.glDisable && glCore.glIsEnabled && glCore.glDepthMask &&
                      glCore.glActiveTextureARB && glCore.glGetString && glCore.glGetIntegerv && glCore.glGetFloatv;
     if (all) return 0;

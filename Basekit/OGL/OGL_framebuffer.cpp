@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "OGL_extensions.h"
+#include "OGL_record.h"
 #include "OGL_state.h"
 #include "TEX_bind.h"
 #include "bk_alert.h"
@@ -108,6 +109,10 @@ void OGL_framebuffer::save_and_describe_texture()
 void OGL_framebuffer::begin_render(int use)
 {
     use_fbo = use;
+    // NOTE: a texture is rendered even in a frame that is not rasterised:
+    // later frames may show it without rendering it again.
+    saved_discard = OGL_record_discarding();
+    OGL_record_set_discard(false);
     cur_dx = render_dx;
     cur_dy = render_dy;
     if (object_path()) {
@@ -142,12 +147,13 @@ void OGL_framebuffer::end_render()
         OGL_setstate(fog_fals, 1, lit_fals, al_blend, deR_fals, deW_fals);
         tman.bind_ref(tex_ref, 0, 0);
         glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, cur_dx, cur_dy);
-        return;
+    } else {
+        glExt.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(prev_fbo));
+        if (tex_flags & 0x8) {
+            OGL_setstate(fog_fals, 1, lit_fals, al_blend, deR_fals, deW_fals);
+            tman.bind_ref(tex_ref, 0, 0);
+            glExt.glGenerateMipmapEXT(GL_TEXTURE_2D);
+        }
     }
-    glExt.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(prev_fbo));
-    if (tex_flags & 0x8) {
-        OGL_setstate(fog_fals, 1, lit_fals, al_blend, deR_fals, deW_fals);
-        tman.bind_ref(tex_ref, 0, 0);
-        glExt.glGenerateMipmapEXT(GL_TEXTURE_2D);
-    }
+    if (saved_discard) OGL_record_set_discard(true);
 }

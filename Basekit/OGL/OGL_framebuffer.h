@@ -50,6 +50,7 @@ public:
     float  saved_ortho[4] = {0, 0, 0, 0};  // mnw ortho left, bottom, right, top before rendering
     float  saved_margin_x = 0;             // mnw horizontal layout offset before rendering
     float  saved_w = 0, saved_h = 0;       // mnw window width and height before rendering
+    bool   saved_discard = false;          // the frame was not being rasterised before rendering
 
 private:
     bool object_path() const;

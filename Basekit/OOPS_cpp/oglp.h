@@ -128,5 +128,9 @@ void OGL_glow_colors();  // additive blending
 void OGL_nrml_colors();  // normal blending
 void OGL_poly_offset(int n);
 void OGL_setspec(float s);
+// Ends the frame: the end-of-frame colour, then the swap.
 void OGL_sbuff();
+// Ends a frame that is not shown the same way, without the swap (and
+// without a flush: the caller decides).
+void OGL_sbuff_unswapped();
 void OGL_printer();

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "OGL_record.h"
 #include "OGL_state.h"
 #include "OGL_texbind.h"
 #include "bk_globals.h"
@@ -270,10 +271,27 @@ void OGL_setspec(float s)
 }
 
 // [SECTION] frame
-void OGL_sbuff()
+// The colour every frame ends with, swapped or not: the next frame starts
+// from the same state either way.
+static void end_frame_colour()
 {
     if (ren.monochrome) glColor4f(0, 1, 0, ren.global_alpha);
     else glColor4f(1, 1, 1, ren.global_alpha);
+}
+
+void OGL_sbuff_unswapped() { end_frame_colour(); }
+
+void OGL_sbuff()
+{
+    end_frame_colour();
+    // NOTE: a swap in the middle of a frame that is not being rasterised
+    // (a press shown before long work) would show a picture never drawn:
+    // the screen keeps the last one, and the rest of the frame is drawn.
+    if (OGL_record_discarding()) {
+        OGL_record_note_undrawn_use();
+        OGL_record_set_discard(false);
+        return;
+    }
     ztim_class::profile_chart("sb1", 0);
     PLAT_gl_swap_current();
     ztim_class::profile_chart("sb2", 0);

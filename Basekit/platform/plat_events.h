@@ -65,6 +65,10 @@ int PLAT_next_event(plat_event* out, int wait_ms);
 // subsystem starts.
 void PLAT_catch_quit_signals();
 
+// How many times the window was exposed or resized so far: its pixels need
+// drawing again (these make no record).
+int PLAT_window_exposures();
+
 // The mouse position last seen, window pixels from the top left.
 void PLAT_mouse_position(int* x, int* y);
 // The modifier bits held now (as last seen in the input).
@@ -105,7 +109,7 @@ enum {
 // Pushes input as the platform delivers it: a mouse move, press or release
 // at window pixels (top-left origin), a key press (repeat non-zero for a
 // held key's repeat) followed by the text it types (UTF-8, may be empty), a
-// key release, a window being shown, a quit, the window manager's close
+// key release, a window being shown or exposed, a quit, the window manager's close
 // request on a window, and a wheel turn.
 void PLAT_inject_mouse_move(int x, int y);
 void PLAT_inject_mouse_button(int down, int x, int y);
@@ -113,6 +117,7 @@ void PLAT_inject_key(int down, int usage, int keys_held, const char* text, int r
 // Text typed without a key of its own (an input method, a compose key).
 void PLAT_inject_text(const char* text);
 void PLAT_inject_shown();
+void PLAT_inject_exposed();
 void PLAT_inject_quit();
 void PLAT_inject_close();
 void PLAT_inject_wheel(int delta);

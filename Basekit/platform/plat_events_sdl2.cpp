@@ -18,6 +18,7 @@ struct events_state {
     int mouse_x = 0, mouse_y = 0;    // last position seen, window px
     int modifiers = 0;               // plat_mod_ bits last seen
     PLAT_layout_fn layout = nullptr; // test layout; null: SDL's keymap
+    int exposures = 0;               // exposes and size changes seen, count
 };
 static events_state g_ev;
 static volatile sig_atomic_t g_quit_signal = 0;  // SIGTERM or SIGINT arrived, not yet a record
@@ -229,8 +230,13 @@ static bool window_event(const SDL_WindowEvent& w, plat_event* out)
         out->kind = plat_ev_high_level;
         out->message = plat_msg_quit;
         return true;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        // No record: a frame that skipped drawing counts them to draw again.
+        ++g_ev.exposures;
+        return false;
     default:
-        return false;  // exposes, moves, sizes: the next frame redraws anyway
+        return false;  // moves and the like: the next frame redraws anyway
     }
 }
 
@@ -399,6 +405,16 @@ void PLAT_inject_shown()
     e.window.event = SDL_WINDOWEVENT_SHOWN;
     push(e);
 }
+
+void PLAT_inject_exposed()
+{
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_EXPOSED;
+    push(e);
+}
+
+int PLAT_window_exposures() { return g_ev.exposures; }
 
 void PLAT_inject_quit()
 {

@@ -248,6 +248,33 @@ TEST_F(EndToEnd, DisagreeInstallsNothingAndLeavesTheDestinationAsItWas)
     }
 }
 
+// A picture taken while the window rests (its frames not rasterised while
+// they repeat the last ones) is the screen drawn in full: the same as one
+// taken before the window began to rest.
+TEST_F(EndToEnd, APictureTakenWhileTheWindowRestsIsTheScreenDrawn)
+{
+    serve_release(1);
+    sky_test::HttpServerProcess server({"--root", root, "--lifetime", "280"});
+    ASSERT_GT(server.port(), 0);
+    const std::string script = "wait_status To make the download\n"
+                               "wait_seconds 0.5\n"
+                               "shot " + tmp / "before.png\n"
+                               "wait_seconds 3\n"
+                               "shot " + tmp / "rested.png\n"
+                               "click 985 89\n";
+    std::string log;
+    ASSERT_EQ(run_installer(server.port(), tmp / "dest/Skyrova/", script, &log), 0) << tail(log);
+    const size_t frames = log.find("Frames: ");
+    ASSERT_NE(frames, std::string::npos) << tail(log);
+    EXPECT_EQ(log.find(" 0 resting and not rasterised", frames), std::string::npos) << log.substr(frames);
+    // Neither picture was read from a frame that was not drawn (such a read
+    // makes the frame count as one that differed).
+    EXPECT_NE(log.find("(0 of them differed", frames), std::string::npos) << log.substr(frames);
+    const std::string before = sky_test::read_file(tmp / "before.png");
+    EXPECT_GT(before.size(), 10000u) << "a picture of the screen";
+    EXPECT_TRUE(before == sky_test::read_file(tmp / "rested.png")) << "the same screen, drawn in full";
+}
+
 // The progress as the screen shows it during a real transfer, slowed by the
 // server so the panel can be read several times: the percentage, "installed
 // X of Y" and the time left speak of one quantity, the archive bytes, whose

@@ -260,8 +260,14 @@ TEST(OGL_extensions, LoadedEntryPointsComeFromTheLoader)
     fake_gl::driver().extensions = all_exts;
     sky_test::LogCapture log;
     glExt.init_extensions();
-    EXPECT_EQ(reinterpret_cast<void*>(glExt.glBindBufferARB), reinterpret_cast<void*>(fake_gl::bind_buffer));
-    EXPECT_EQ(reinterpret_cast<void*>(glExt.glGetProgramivARB), reinterpret_cast<void*>(fake_gl::get_programiv));
+    // The table holds the recording layer's thunks, which call the loader's
+    // functions.
+    fake_gl::driver().calls.clear();
+    glExt.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 7);
+    EXPECT_EQ(fake_gl::driver().calls, std::vector<std::string>{"bind array 7"});
+    GLint native = 0;
+    glExt.glGetProgramivARB(GL_FRAGMENT_PROGRAM_ARB, GL_MAX_PROGRAM_NATIVE_INSTRUCTIONS_ARB, &native);
+    EXPECT_EQ(native, fake_gl::driver().fprog_native);
     EXPECT_NE(glExt.glGenerateMipmapEXT, nullptr);
     EXPECT_NE(glExt.glProgramParameteriEXT, nullptr);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "OGL_framebuffer.h"
+#include "OGL_record.h"
 #include "gl_real_driver.h"
 #include "gl_test_context.h"
 #include "oglp.h"
@@ -263,4 +264,26 @@ TEST(OGL_framebuffer, MipmappedTextureGetsLevelsOfTheDrawing)
     const unsigned char* outside = &level[(20 * 32 + 20) * 4];
     EXPECT_TRUE(near({inside[0], inside[1], inside[2], 255}, 0, 255, 0, 2));
     EXPECT_TRUE(near({outside[0], outside[1], outside[2], 255}, 255, 0, 0, 2));
+}
+
+// A frame that is not being rasterised still renders its textures, on both
+// paths: later frames may show them without rendering them again.
+TEST(OGL_framebuffer, TexturesAreRenderedInAFrameThatIsNotRasterised)
+{
+    GL_TEST_CONTEXT(gl, W, H);
+    gl_real::Restore restore;
+    gl_real::detect();
+    for (int use : {1, 0}) {
+        gl.clear(0, 0, 1);
+        OGL_framebuffer fb(ref, fbo_offscreen_1, rgba_flags, 64, 64);
+        ASSERT_TRUE(OGL_record_set_discard(true));
+        fb.begin_render(use);
+        EXPECT_FALSE(OGL_record_discarding()) << use;
+        draw_scene();
+        fb.end_render();
+        EXPECT_TRUE(OGL_record_discarding()) << use << ": the frame goes on undrawn";
+        OGL_record_set_discard(false);
+        OGL_viewport(2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0f, 0);
+        expect_scene(texels(ref, 64, 64), 64, 64);
+    }
 }

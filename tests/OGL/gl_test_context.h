@@ -11,11 +11,13 @@
 #include <ostream>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "OGL_extensions.h"
 #include "OGL_state.h"
 #include "OGL_texbind.h"
+#include "TEX_bind.h"
 #include "bk_globals.h"
 #include "colr.h"
 #include "oglp.h"
@@ -131,6 +133,29 @@ inline void make_texture(int ref, int w, int h, const std::vector<unsigned char>
     glBindTexture(GL_TEXTURE_2D, GLuint(ref));  // the ref the upload left bound
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+}
+
+// Writes one texel at (0, 0) of `texture` from a thread of its own, on a
+// context shared with the current one, as the texture loader's workers do;
+// the current context is current again afterwards.
+inline void upload_texel_from_worker(GLuint texture, const unsigned char rgba[4])
+{
+    plat_window* main_window = PLAT_gl_current_window();
+    plat_gl_context* main_context = PLAT_gl_current_context();
+    plat_window* window = PLAT_window_open("", 1, 1, plat_window_hidden);
+    plat_gl_context* worker = PLAT_gl_context_create(window, 0, main_context);
+    PLAT_gl_make_current(main_window, main_context);
+    ASSERT_NE(worker, nullptr) << PLAT_window_error();
+    std::thread([&] {
+        PLAT_gl_make_current(window, worker);
+        texGL.BindTexture(GL_TEXTURE_2D, texture);
+        texGL.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        glFinish();
+        PLAT_gl_make_current(window, nullptr);
+    }).join();
+    PLAT_gl_context_destroy(worker);
+    PLAT_window_close(window);
+    PLAT_gl_make_current(main_window, main_context);
 }
 
 inline bool near(const Pixel& p, int r, int g, int b, int tolerance = 1)
