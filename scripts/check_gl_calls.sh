@@ -5,6 +5,8 @@
 # that name defined in the program, from Basekit/OGL/OGL_record_calls.h),
 # and only the loader's own modules look GL functions up by name (what they
 # load goes into glExt and glCore through the layer's thunks).
+# Copies of a program under BUILD_DIR/run (scripts/run.sh's demo) are not
+# checked: they may be older than the build.
 # Usage: check_gl_calls.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 build="${1:-build}"
@@ -26,7 +28,8 @@ while IFS= read -r exe; do
     fail=1
   fi
   checked=$((checked + 1))
-done < <(find "$build" -type f -perm -u+x -not -path '*/CMakeFiles/*' -not -name '*.so*' -not -name '*.sh' | sort)
+done < <(find "$build" -type f -perm -u+x -not -path '*/CMakeFiles/*' -not -path "$build/run/*" -not -name '*.so*' \
+              -not -name '*.sh' | sort)
 
 # Look-ups by name: only the loader's modules.
 lookups=$(find "$build/CMakeFiles" -path '*/CMakeFiles/basekit.dir/*' -name '*.o' -o \
