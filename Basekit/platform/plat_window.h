@@ -31,8 +31,11 @@ enum {
 int PLAT_display_named();
 
 // Starts the video subsystem; 0 on success. Calls nest: the last
-// PLAT_video_quit stops it.
+// PLAT_video_quit stops it. The first call limits the software renderer's
+// threads first (PLAT_limit_software_renderer_threads).
 int PLAT_video_init();
+// Sets LP_NUM_THREADS to the processors, at most 4, unless it is set.
+void PLAT_limit_software_renderer_threads();
 void PLAT_video_quit();
 
 // Opens a window of w x h pixels; null on failure (PLAT_window_error says

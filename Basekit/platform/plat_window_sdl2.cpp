@@ -7,9 +7,12 @@
 #include "plat_gl.h"
 #include "plat_window.h"
 
+#include <unistd.h>
+
 #include <GL/gl.h>
 #include <SDL.h>
 
+#include <cstdlib>
 #include <string>
 
 // [SECTION] types
@@ -48,12 +51,25 @@ int PLAT_display_named()
     return 0;
 }
 
+// NOTE: Mesa's software renderer starts a rasteriser thread per processor
+// and wakes them all for every frame, drawn or not: beyond four they add
+// little to a 1024 x 768 window and cost the resting window half its CPU
+// time, and they take cores from the transfer's workers. A user's own
+// setting stays.
+void PLAT_limit_software_renderer_threads()
+{
+    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    const long threads = processors < 1 ? 1 : processors < 4 ? processors : 4;
+    setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
+}
+
 int PLAT_video_init()
 {
     if (g_video_users > 0) {
         ++g_video_users;
         return 0;
     }
+    PLAT_limit_software_renderer_threads();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         fail("SDL_InitSubSystem");
         return -1;

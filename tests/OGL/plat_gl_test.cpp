@@ -4,6 +4,11 @@
 
 #include <GL/gl.h>
 
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "OGL_extensions.h"
@@ -73,6 +78,53 @@ TEST(plat_window, ContextsAreCurrentAndShareObjects)
     PLAT_gl_context_destroy(main_context);
     PLAT_window_close(main_window);
     PLAT_video_quit();
+}
+
+// Threads of this process whose name begins with prefix.
+static int threads_named(const std::string& prefix)
+{
+    int n = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return 0;
+    while (dirent* e = readdir(tasks)) {
+        if (e->d_name[0] == '.') continue;
+        std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+        std::string name;
+        if (std::getline(comm, name) && name.compare(0, prefix.size(), prefix) == 0) ++n;
+    }
+    closedir(tasks);
+    return n;
+}
+
+// The software renderer gets at most four rasteriser threads (no more than
+// the processors), unless the user chose a number; a renderer started
+// through the real path keeps to it.
+TEST(plat_window, SoftwareRendererThreadsAreLimitedUnlessTheUserChose)
+{
+    const char* given = getenv("LP_NUM_THREADS");
+    const std::string saved = given ? given : "";
+    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    const std::string limit = std::to_string(processors < 4 ? processors : 4);
+    unsetenv("LP_NUM_THREADS");
+    PLAT_limit_software_renderer_threads();
+    EXPECT_EQ(std::string(getenv("LP_NUM_THREADS")), limit);
+    setenv("LP_NUM_THREADS", "7", 1);
+    PLAT_limit_software_renderer_threads();
+    EXPECT_EQ(std::string(getenv("LP_NUM_THREADS")), "7");
+
+    // NOTE: the renderer reads the number once per process; when an earlier
+    // test has started it, its threads say nothing here.
+    unsetenv("LP_NUM_THREADS");
+    const bool renderer_started = threads_named("llvmpipe-") > 0;
+    {
+        GL_TEST_CONTEXT(gl, 16, 16);
+        const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        if (!renderer_started && renderer.find("llvmpipe") != std::string::npos) {
+            EXPECT_EQ(threads_named("llvmpipe-"), std::stoi(limit));
+        }
+    }
+    if (given) setenv("LP_NUM_THREADS", saved.c_str(), 1);
+    else unsetenv("LP_NUM_THREADS");
 }
 
 TEST(plat_gl, LoaderCanBeReplacedAndRestored)
