@@ -2,15 +2,16 @@
 # ThreadSanitizer pass over the thread layer, its locks and queues, the
 # texture manager's deferred loading (file reads on a worker thread), the
 # movie recorder with its compressor thread (on the offscreen GL driver),
-# and the transfer and comparison with their unpacking and hashing on the
-# worker threads.
+# the transfer and comparison with their unpacking and hashing on the
+# worker threads, and the GL recording layer with its count of uploads made
+# on other threads.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash scripts/setup.sh
 cmake -S "$root" -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKY_TSAN=ON -DSKY_BENCH=OFF >/dev/null
 cmake --build build-tsan --parallel "$(nproc)" --target tests_Thread tests_UTL tests_OOPS_cpp tests_Installer-f \
-  http_test_server
+  tests_OGL tests_GenC http_test_server
 cd build-tsan
 TSAN_OPTIONS=halt_on_error=1 tests/tests_Thread
 TSAN_OPTIONS=halt_on_error=1 tests/tests_UTL
@@ -20,3 +21,7 @@ LP_NUM_THREADS=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TSAN_OPTIONS=ha
   tests/tests_OOPS_cpp --gtest_filter='TmanAsync.*:*QtimRecord*'
 LP_NUM_THREADS=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TSAN_OPTIONS=halt_on_error=1 \
   tests/tests_Installer-f --gtest_filter='TransferWorkers.*:DirectoryCompare.HashingOnWorkers*'
+LP_NUM_THREADS=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TSAN_OPTIONS=halt_on_error=1 \
+  tests/tests_OGL --gtest_filter='OGL_record.*'
+LP_NUM_THREADS=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TSAN_OPTIONS=halt_on_error=1 \
+  tests/tests_GenC --gtest_filter='RestFixture.*'
