@@ -6,7 +6,6 @@
 // user cannot write. The server list goes to a loopback port that accepts
 // and never answers, so the screen stays at "Looking for servers..." and
 // the log stays quiet.
-#include <GL/gl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -17,8 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "../GenC/shell_process.h"
-#include "TEX_png.h"
-#include "bk_memory.h"
+#include "ins_pictures.h"
 #include "ins_start.h"
 #include "test_support.h"
 
@@ -181,27 +179,8 @@ TEST_F(UserPaths, ChooserAnswersAreShownAndUsedAndACancelKeepsTheDestination)
     }
 }
 
-// Pixels of a saved picture, rows bottom-up, GL_RGB.
-std::vector<unsigned char> picture(const std::string& path, int* w, int* h)
-{
-    const std::string bytes = sky_test::read_file(path);
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes.data());
-    unsigned char* data = nullptr;
-    TEX_image_desc d;
-    if (!TEX_load_png(path, b, b + bytes.size(), data, 0, GL_RGB, 0, 0, 0, d)) return {};
-    std::vector<unsigned char> px(data, data + size_t(d.dx) * size_t(d.dy) * 3);
-    nedfree(data);
-    *w = d.dx;
-    *h = d.dy;
-    return px;
-}
-
-// True when rows [from, to) of the two pictures (bottom-up) differ.
-bool rows_differ(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int w, int from, int to)
-{
-    const size_t s = size_t(from) * size_t(w) * 3, e = size_t(to) * size_t(w) * 3;
-    return a.size() != b.size() || e > a.size() || !std::equal(a.begin() + long(s), a.begin() + long(e), b.begin() + long(s));
-}
+using ins_pictures::picture;
+using ins_pictures::rows_differ;
 
 TEST_F(UserPaths, WithoutAChooserTheScreenSaysHowToGiveTheDestinationOnce)
 {
