@@ -2,10 +2,16 @@
 // tree that looks like a user's: custom and default packages, each with a
 // library file publishing objects and textures (some limited to regions,
 // some weighted, a few backups), the published files present on disk.
+// Two hostile shapes: one package whose library names CASE files in
+// another letter case and MISSING files that are not there, and PACKAGES
+// empty packages of which the last has a library file of LINES bad lines.
 // Usage: dsf_library_bench gen FOLDER/ CUSTOM DEFAULT ENTRIES
+//        dsf_library_bench gen-case FOLDER/ CASE MISSING
+//        dsf_library_bench gen-bad FOLDER/ PACKAGES LINES
 //        dsf_library_bench run FOLDER/ [REPEATS]
-// run prints: packages, entries, virtual paths, ms per scan, ns per lookup
-// (single, weighted list, resource search), peak RSS in KiB.
+// run prints: packages, entries, virtual paths, ms per scan, folder
+// listings per scan, ns per lookup (single, weighted list, resource
+// search), peak RSS in KiB.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +27,7 @@
 #include "bk_globals.h"
 #include "bk_init.h"
 #include "io_locate.h"
+#include "io_locate_internal.h"
 
 static double ms_since(std::chrono::steady_clock::time_point start)
 {
@@ -79,6 +86,38 @@ static int generate(const std::string& root, int custom, int defaults, int entri
     return 0;
 }
 
+// Entries of a library made on a case-insensitive system: files written
+// in lower case, named in upper case, and entries whose files are gone.
+static int generate_case(const std::string& root, int in_case, int missing)
+{
+    const std::string dir = root + "Custom Scenery/Case package/";
+    make_dirs(dir + "objects/");
+    std::string lib = "A\n800 version\nLIBRARY\n\n";
+    for (int e = 0; e < in_case; ++e) {
+        std::ofstream(dir + "objects/o" + std::to_string(e) + ".obj") << "x";
+        lib += "EXPORT lib/case/" + std::to_string(e) + " OBJECTS/O" + std::to_string(e) + ".OBJ\n";
+    }
+    for (int e = 0; e < missing; ++e)
+        lib += "EXPORT lib/gone/" + std::to_string(e) + " objects/gone" + std::to_string(e) + ".obj\n";
+    std::ofstream(dir + "library.txt") << lib;
+    return 0;
+}
+
+// Empty packages and, last, one whose library file repeats a bad line:
+// every line is a report.
+static int generate_bad(const std::string& root, int packages, int lines)
+{
+    char name[64];
+    for (int p = 0; p < packages; ++p) {
+        snprintf(name, sizeof(name), "Custom Scenery/Package %05d/", p);
+        make_dirs(root + name);
+    }
+    std::string lib = "A\n800 version\nLIBRARY\n\n";
+    for (int i = 0; i < lines; ++i) lib += "REGION nowhere\n";
+    std::ofstream(root + name + "library.txt") << lib;
+    return 0;
+}
+
 // [SECTION] timing
 static int run(const std::string& root, int repeats)
 {
@@ -94,6 +133,7 @@ static int run(const std::string& root, int repeats)
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < repeats; ++i) DSF_ScanSceneryFolder();
     const double scan_ms = ms_since(start) / repeats;
+    const long listings = dsf_folder_listings();
 
     size_t entries = 0;
     for (const auto& path : dsf_library)
@@ -129,10 +169,10 @@ static int run(const std::string& root, int repeats)
 
     rusage usage;
     getrusage(RUSAGE_SELF, &usage);
-    printf("packages=%zu entries=%zu virtual_paths=%zu scan_ms=%.1f lookup_ns=%.0f (hits %d of %d) "
+    printf("packages=%zu entries=%zu virtual_paths=%zu scan_ms=%.1f listings=%ld lookup_ns=%.0f (hits %d of %d) "
            "multiple_ns=%.0f search_ns=%.0f (found %d of %d) peak_rss_kib=%ld\n",
-           scenery_packages.size(), entries, dsf_library.size(), scan_ms, single_ns, hits, lookups, multiple_ns,
-           search_ns, found, searches, usage.ru_maxrss);
+           scenery_packages.size(), entries, dsf_library.size(), scan_ms, listings, single_ns, hits, lookups,
+           multiple_ns, search_ns, found, searches, usage.ru_maxrss);
     return 0;
 }
 
@@ -140,7 +180,12 @@ int main(int argc, char** argv)
 {
     const std::string mode = argc > 2 ? argv[1] : "";
     if (mode == "gen" && argc == 6) return generate(argv[2], atoi(argv[3]), atoi(argv[4]), atoi(argv[5]));
+    if (mode == "gen-case" && argc == 5) return generate_case(argv[2], atoi(argv[3]), atoi(argv[4]));
+    if (mode == "gen-bad" && argc == 5) return generate_bad(argv[2], atoi(argv[3]), atoi(argv[4]));
     if (mode == "run") return run(argv[2], argc > 3 ? std::max(1, atoi(argv[3])) : 3);
-    fprintf(stderr, "usage: %s gen FOLDER/ CUSTOM DEFAULT ENTRIES | run FOLDER/ [REPEATS]\n", argv[0]);
+    fprintf(stderr,
+            "usage: %s gen FOLDER/ CUSTOM DEFAULT ENTRIES | gen-case FOLDER/ CASE MISSING | "
+            "gen-bad FOLDER/ PACKAGES LINES | run FOLDER/ [REPEATS]\n",
+            argv[0]);
     return 2;
 }

@@ -27,8 +27,11 @@ const std::string obj_path = "Resources/objects/";
 const std::string def_ovr_str = "-global overlays-";
 const std::string def_ter_str = "-global terrain-";
 
-// The regions the index owns (entries share them).
-static std::vector<std::unique_ptr<lib_region>> g_regions;
+// The regions the index owns (entries share them), by address so that a
+// file's unused regions are released in O(1) each.
+static std::unordered_map<const lib_region*, std::unique_ptr<lib_region>> g_regions;
+static int g_region_maps = 0;             // live maps, 0..dsf_max_region_maps
+static bool g_map_refused = false;        // a map was refused since the last clear
 // Virtual path -> its last entry without the backup bit, present exactly
 // while the path's head lacks it: registering stays O(1) however many
 // entries one path gets.
@@ -48,26 +51,58 @@ void DSF_ClearLibrary()
     g_last_plain.clear();
     dsf_regions.clear();
     g_regions.clear();
+    g_region_maps = 0;
+    g_map_refused = false;
     scenery_packages.clear();
     package_problems.clear();
     package_is_custom.clear();
+    dsf_packages_changed();
 }
 
 lib_region* dsf_new_region(const std::string& name)
 {
-    if (g_regions.size() >= size_t(dsf_max_regions)) return nullptr;
-    g_regions.emplace_back(new lib_region);
-    lib_region* region = g_regions.back().get();
+    lib_region* region = new lib_region;
     region->name = name;
-    std::fill(region->coverage, region->coverage + dsf_region_bytes, 0);
+    g_regions[region].reset(region);
     return region;
 }
 
 void dsf_release_region(lib_region* region)
 {
-    auto found = std::find_if(g_regions.begin(), g_regions.end(),
-                              [region](const std::unique_ptr<lib_region>& r) { return r.get() == region; });
-    if (found != g_regions.end()) g_regions.erase(found);
+    auto found = g_regions.find(region);
+    if (found == g_regions.end()) return;
+    if (region->map) --g_region_maps;
+    g_regions.erase(found);
+}
+
+bool dsf_give_region_map(lib_region* region)
+{
+    if (region->map) return true;
+    if (g_region_maps >= dsf_max_region_maps) return false;
+    region->map.reset(new uint8_t[dsf_region_map_bytes]());
+    ++g_region_maps;
+    return true;
+}
+
+bool dsf_first_map_refusal()
+{
+    const bool first = !g_map_refused;
+    g_map_refused = true;
+    return first;
+}
+
+// [SECTION] region tests
+bool DSF_RegionHolds(const lib_region* region, int lon, int lat)
+{
+    if (lon < -180 || lon > 179 || lat < -90 || lat > 89 || region->unmade) return false;
+    const int col = lon + 180, row = lat + 90;
+    if (region->map) {
+        const int i = col * 180 + row;
+        return (region->map[i / 8] >> (i % 8)) & 1;
+    }
+    for (const lib_rect& r : region->rects)
+        if (col >= r.west && col <= r.east && row >= r.south && row <= r.north) return true;
+    return false;
 }
 
 // [SECTION] registration
@@ -115,7 +150,7 @@ static void list_folders(const std::string& folder, std::vector<std::string>& na
             kept.push_back(std::move(name));
             continue;
         }
-        jer << "Scenery package folder '" << folder << name
+        jer << "Scenery package folder '" << folder << dsf_printable(name)
             << "' is passed over: its name holds '\\' or ':'.\n";
     }
     names.swap(kept);
@@ -123,6 +158,7 @@ static void list_folders(const std::string& folder, std::vector<std::string>& na
 
 static void add_package(const std::string& folder, int is_custom)
 {
+    dsf_packages_changed();
     scenery_packages.push_back(folder);
     package_problems.push_back(0);
     package_is_custom.push_back(is_custom);
@@ -155,7 +191,7 @@ static void log_package_list()
     char index[16];
     for (size_t i = 0; i < scenery_packages.size(); ++i) {
         std::snprintf(index, sizeof(index), "%3d", int(i));
-        jer << index << " " << scenery_packages[i] << "\n";
+        jer << index << " " << dsf_printable(scenery_packages[i]) << "\n";
     }
     jer << "\n";
     jer.flush();

@@ -16,21 +16,34 @@
 // parties. A published file must stay inside its package (no absolute path,
 // no "..", no link leading out); a resource found on disk must stay inside
 // the folder it was searched in; region maps and weighted lists are capped.
+// Names from disk are logged with control characters escaped.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 // [SECTION] types
-// A named set of 1-degree tiles. The tile whose south-west corner is at
-// integer longitude lon (-180..179) and latitude lat (-90..89) is the byte
-// at (lon + 180) * 180 + (lat + 90): 1 in the region, 0 not.
-const int dsf_region_bytes = 360 * 180;
+// A rectangle of tiles, by column (longitude + 180, 0..359) and row
+// (latitude + 90, 0..179), both ends included.
+struct lib_rect {
+    int16_t west, south, east, north;
+};
+
+// A named set of 1-degree tiles. A region of a few rectangles keeps them (a
+// few bytes); one set from a bitmap, or of more rectangles, gets a map of
+// one bit per tile. The tile whose south-west corner is at integer
+// longitude lon (-180..179) and latitude lat (-90..89) is bit i % 8 of map
+// byte i / 8, i = (lon + 180) * 180 + (lat + 90). Test with DSF_RegionHolds.
+const int dsf_region_tiles = 360 * 180;
+const int dsf_region_map_bytes = dsf_region_tiles / 8;
 struct lib_region {
     std::string name;
-    unsigned char coverage[dsf_region_bytes];
+    std::vector<lib_rect> rects;          // the tiles while map is null (at most dsf_max_region_rects)
+    std::unique_ptr<uint8_t[]> map;       // dsf_region_map_bytes, or null
+    bool unmade = false;                  // no room for its map: holds no tile, gets no entries
 };
 
 // Bits of lib_entry::weight_flags.
@@ -61,9 +74,12 @@ extern const std::string obj_path;     // "Resources/objects/"
 extern const std::string def_ovr_str;  // "-global overlays-"
 extern const std::string def_ter_str;  // "-global terrain-"
 
-// Live regions of one scan at most (each is 63 KiB); a REGION_DEFINE beyond
-// is reported and ignored.
-const int dsf_max_regions = 2048;
+// A region holds this many rectangles without a map.
+const int dsf_max_region_rects = 8;
+// Region maps live in one scan at most (8100 bytes each: 64 MiB). A region
+// that needs one beyond is not made: it is reported (one alert per scan
+// for this cause) and the entries limited to it are not registered.
+const int dsf_max_region_maps = 8192;
 // A weighted candidate list holds at most this many paths; heavier lists
 // are scaled down with their proportions kept.
 const int dsf_max_weighted_list = 65536;
@@ -80,6 +96,10 @@ void DSF_RegisterEntry(const std::string& virtual_path, lib_entry* entry);
 
 // Releases the index and its regions and empties the package lists.
 void DSF_ClearLibrary();
+
+// Whether the region holds the tile whose south-west corner is at (lon,
+// lat); a tile off the Earth is in no region, an unmade region holds none.
+bool DSF_RegionHolds(const lib_region* region, int lon, int lat);
 
 // [SECTION] scenery error reports
 // Logs the message about the scenery file and, the first time for its

@@ -134,6 +134,9 @@ static void export_entry(library_reader& r, uint32_t weight_flags, const std::st
                           virtual_path.c_str(), reason);
         return;
     }
+    // Limited to a region that could not be made: registering it for
+    // everywhere would put it on every tile of the Earth.
+    if (r.current && r.current->unmade) return;
     lib_entry* entry = new lib_entry;
     entry->region = r.current;
     entry->package = r.package;
@@ -167,6 +170,41 @@ static void kw_export_ratio(library_reader& r)
 }
 
 // [SECTION] regions
+static void set_tile(lib_region* region, int i, bool in)
+{
+    const uint8_t bit = uint8_t(1u << (i % 8));
+    region->map[i / 8] = in ? uint8_t(region->map[i / 8] | bit) : uint8_t(region->map[i / 8] & ~bit);
+}
+
+static void paint(lib_region* region, const lib_rect& rect)
+{
+    for (int x = rect.west; x <= rect.east; ++x)
+        for (int y = rect.south; y <= rect.north; ++y) set_tile(region, x * 180 + y, true);
+}
+
+// Gives the region its map (its rectangles painted in). When the scenery
+// has no room for another, the region is left unmade: it holds no tile and
+// gets no entries. The first such report of a scan alerts the user; the
+// rest go to the log, however many packages they come from.
+static bool with_map(library_reader& r, lib_region* region)
+{
+    if (region->map) return true;
+    if (dsf_give_region_map(region)) {
+        for (const lib_rect& rect : region->rects) paint(region, rect);
+        region->rects.clear();
+        return true;
+    }
+    region->unmade = true;
+    region->rects.clear();
+    static const char refused[] = "Region %s needs a map of its tiles but the scenery has %d already.  Entries "
+                                  "limited to it are ignored.";
+    if (dsf_first_map_refusal())
+        DSF_NonFatalError(r.file.c_str(), refused, region->name.c_str(), dsf_max_region_maps);
+    else
+        dsf_log_error(r.file.c_str(), refused, region->name.c_str(), dsf_max_region_maps);
+    return false;
+}
+
 static void kw_region(library_reader& r)
 {
     const std::string name = token(r.map);
@@ -187,11 +225,6 @@ static void kw_region_define(library_reader& r)
         return;
     }
     lib_region* region = dsf_new_region(name);
-    if (!region) {
-        DSF_NonFatalError(r.file.c_str(), "REGION_DEFINE %s - more than %d regions in the scenery.  Ignoring.",
-                          name.c_str(), dsf_max_regions);
-        return;
-    }
     r.made.push_back(region);
     dsf_regions[name] = region;
     r.defining = region;
@@ -214,8 +247,14 @@ static void kw_region_rect(library_reader& r)
                           s, e, n);
         return;
     }
-    for (int x = w; x <= e; ++x)
-        for (int y = s; y <= n; ++y) r.defining->coverage[x * 180 + y] = 1;
+    lib_region* region = r.defining;
+    const lib_rect rect = {int16_t(w), int16_t(s), int16_t(e), int16_t(n)};
+    if (region->unmade) return;
+    if (!region->map && region->rects.size() < size_t(dsf_max_region_rects)) {
+        region->rects.push_back(rect);
+        return;
+    }
+    if (with_map(r, region)) paint(region, rect);
 }
 
 static void set_from_bitmap(lib_region* region, const unsigned char* pixels, const TEX_image_desc& desc)
@@ -224,7 +263,7 @@ static void set_from_bitmap(lib_region* region, const unsigned char* pixels, con
     const size_t stride = size_t(desc.dx) + size_t(desc.pad);
     for (int row = 0; row < 180; ++row)
         for (int col = 0; col < 360; ++col)
-            region->coverage[col * 180 + row] = pixels[size_t(row) * stride + size_t(col)] != 0 ? 1 : 0;
+            set_tile(region, col * 180 + row, pixels[size_t(row) * stride + size_t(col)] != 0);
 }
 
 static void kw_region_bitmap(library_reader& r)
@@ -235,6 +274,7 @@ static void kw_region_bitmap(library_reader& r)
         DSF_NonFatalError(r.file.c_str(), "REGION_BITMAP used with no region defined.  REGION_BITMAP will be ignored.");
         return;
     }
+    if (r.defining->unmade) return;
     if (const char* reason = outside_reason(r, name)) {
         DSF_NonFatalError(r.file.c_str(), "REGION_BITMAP bitmap %.500s %s - will skip.", written.c_str(), reason);
         return;
@@ -249,7 +289,7 @@ static void kw_region_bitmap(library_reader& r)
     if (desc.dx != 360 || desc.dy != 180) {
         DSF_NonFatalError(r.file.c_str(), "REGION_BITMAP with bitmap %s has a size of %d, %d but need sa size of 360x180.",
                           written.c_str(), desc.dx, desc.dy);
-    } else {
+    } else if (with_map(r, r.defining)) {
         set_from_bitmap(r.defining, pixels, desc);
     }
     nedfree(pixels);
@@ -288,15 +328,16 @@ static void scan_step(library_reader& r)
 }
 
 // Regions no entry points to are released, so that packages defining
-// regions they never use do not run the scan into its region limit.
+// regions they never use do not run the scan into its map limit.
 static void release_unused_regions(library_reader& r)
 {
-    for (lib_region* region : r.made) {
-        if (r.used.count(region)) continue;
-        for (auto it = dsf_regions.begin(); it != dsf_regions.end();)
-            it = it->second == region ? dsf_regions.erase(it) : std::next(it);
-        dsf_release_region(region);
-    }
+    std::set<lib_region*> unused;
+    for (lib_region* region : r.made)
+        if (!r.used.count(region)) unused.insert(region);
+    if (unused.empty()) return;
+    for (auto it = dsf_regions.begin(); it != dsf_regions.end();)
+        it = unused.count(it->second) ? dsf_regions.erase(it) : std::next(it);
+    for (lib_region* region : unused) dsf_release_region(region);
 }
 
 // [SECTION] library file

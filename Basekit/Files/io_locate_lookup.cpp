@@ -23,9 +23,7 @@ static uint32_t weight_of(const lib_entry* e) { return e->weight_flags & lib_wei
 // tile; a tile off the Earth is in no region.
 static bool applies(const lib_entry* e, int lon, int lat)
 {
-    if (!e->region) return true;
-    if (lon < -180 || lon > 179 || lat < -90 || lat > 89) return false;
-    return e->region->coverage[(lon + 180) * 180 + (lat + 90)] != 0;
+    return !e->region || DSF_RegionHolds(e->region, lon, lat);
 }
 
 static bool stops_walk(const lib_entry* e)

@@ -26,13 +26,23 @@ struct folder_check {
     bool        inside = true;
 };
 
+// One folder's entries as listed once: lower-case name -> the first entry
+// in listing order with that name but for letter case (the one a
+// case-insensitive reader opens).
+typedef std::unordered_map<std::string, std::string> folder_listing;
+
 // [SECTION] globals
 // Resolved roots: app_path + root -> its real path.
 static std::map<std::string, std::string> g_real_roots;
-// While a scan runs: app_path + folder -> its check. Library files publish
-// thousands of files from a few folders; outside a scan nothing is kept.
+// While a scan runs: app_path + folder -> its check, folder -> its listing,
+// folder -> its name with letter case fixed. Library files publish
+// thousands of files from a few folders, many of them written in another
+// letter case or missing; outside a scan nothing is kept.
 static std::unordered_map<std::string, folder_check> g_folders;
+static std::unordered_map<std::string, folder_listing> g_listings;
+static std::unordered_map<std::string, std::string> g_fixed_folders;
 static bool g_keep_folders = false;
+static long g_listings_made = 0;  // folders opened and read since the last dsf_keep_folders
 
 // [SECTION] internal helpers
 static std::string case_fixed(const std::string& full)
@@ -69,10 +79,65 @@ static bool within(const std::string& real, const std::string& root_real)
            real[root_real.size()] == '/';
 }
 
+static std::string lower_ascii(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+static folder_listing read_listing(const std::string& folder)
+{
+    folder_listing listing;
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return listing;
+    ++g_listings_made;
+    while (const dirent* entry = readdir(dir)) listing.emplace(lower_ascii(entry->d_name), entry->d_name);
+    closedir(dir);
+    return listing;
+}
+
+// The scan's listing of folder, read on first use.
+static const folder_listing& listing_of(const std::string& folder)
+{
+    auto found = g_listings.find(folder);
+    if (found != g_listings.end()) return found->second;
+    return g_listings[folder] = read_listing(folder);
+}
+
+// The folder (ending in '/') with letter case fixed the way findPath fixes
+// it, one component at a time: a component that exists as written stays,
+// else the first entry of its parent equal but for case, else it and all
+// below stay as written. Each folder's listing is read once per scan.
+static std::string fixed_folder(const std::string& folder)
+{
+    if (folder.empty() || folder == "/") return folder;
+    auto found = g_fixed_folders.find(folder);
+    if (found != g_fixed_folders.end()) return found->second;
+    const size_t slash = folder.rfind('/', folder.size() - 2);
+    const std::string parent = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+    const std::string name = folder.substr(parent.size(), folder.size() - parent.size() - 1);
+    const std::string fixed_parent = fixed_folder(parent);
+    std::string fixed = fixed_parent + name + "/";
+    struct stat st;
+    if (stat(fixed.c_str(), &st) != 0) {
+        const folder_listing& listing = listing_of(fixed_parent);
+        auto match = listing.find(lower_ascii(name));
+        if (match != listing.end()) fixed = fixed_parent + match->second + "/";
+    }
+    return g_fixed_folders[folder] = fixed;
+}
+
 static folder_check check_folder(const std::string& full_folder, const std::string& root_real)
 {
     folder_check c;
-    c.found = full_folder.empty() ? full_folder : case_fixed(full_folder.substr(0, full_folder.size() - 1)) + "/";
+    if (full_folder.empty()) {
+        c.found = full_folder;
+    } else if (g_keep_folders && g_case_sensitive) {
+        c.found = fixed_folder(full_folder);
+    } else {
+        c.found = case_fixed(full_folder.substr(0, full_folder.size() - 1)) + "/";
+    }
     const std::string real = real_path_of(c.found.empty() ? std::string(".") : c.found);
     c.inside = real.empty() || real == root_real || within(real, root_real);
     return c;
@@ -88,8 +153,14 @@ static folder_check folder_of(const std::string& full_folder, const std::string&
 
 std::string dsf_entry_ignoring_case(const std::string& folder, const std::string& name)
 {
+    if (g_keep_folders) {
+        const folder_listing& listing = listing_of(folder);
+        auto match = listing.find(lower_ascii(name));
+        return match == listing.end() ? std::string() : match->second;
+    }
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return std::string();
+    ++g_listings_made;
     std::string match;
     while (const dirent* entry = readdir(dir))
         if (strcasecmp(entry->d_name, name.c_str()) == 0) {
@@ -150,10 +221,17 @@ void dsf_forget_roots()
 {
     g_real_roots.clear();
     g_folders.clear();
+    g_listings.clear();
+    g_fixed_folders.clear();
 }
 
 void dsf_keep_folders(bool keep)
 {
     g_keep_folders = keep;
     g_folders.clear();
+    g_listings.clear();
+    g_fixed_folders.clear();
+    if (keep) g_listings_made = 0;
 }
+
+long dsf_folder_listings() { return g_listings_made; }

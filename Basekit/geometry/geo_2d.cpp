@@ -97,14 +97,44 @@ static double corner_angle(Vector2 from, Vector2 to)
     return a;
 }
 
+// The power of two that brings every coordinate within 2^120, so that side
+// vectors fit doubles and, for the angles, floats; 0 when they fit as they
+// are. The inset scales with the polygon, and a power of two scales exactly.
+static int scale_exponent(const Polygon2& poly)
+{
+    double largest = 0.0;
+    for (const Point2& p : poly) largest = std::fmax(largest, std::fmax(std::fabs(p.x), std::fabs(p.y)));
+    const int exponent = std::ilogb(largest);
+    return largest > 0.0 && exponent > 120 ? exponent - 120 : 0;
+}
+
+static double max_inset_of(const Polygon2& poly, const double* ratios, bool closed);
+
 double CalcMaxInset(const Polygon2& poly, const double* ratios, bool closed)
 {
-    const int n = int(poly.size());
-    const int sides = closed ? n : n - 1;
+    const int sides = closed ? int(poly.size()) : int(poly.size()) - 1;
     if (sides < 1) return 0.0;
     // A point at infinity or NaN leaves no side a length to shorten.
     for (const Point2& p : poly)
         if (!finite_point(p)) return 0.0;
+    const int exponent = scale_exponent(poly);
+    double inset;
+    if (exponent == 0) {
+        inset = max_inset_of(poly, ratios, closed);
+    } else {
+        Polygon2 scaled(poly);
+        for (Point2& p : scaled) p = {std::ldexp(p.x, -exponent), std::ldexp(p.y, -exponent)};
+        inset = std::ldexp(max_inset_of(scaled, ratios, closed), exponent);
+    }
+    // An inset beyond the largest double (a huge side over a tiny divisor)
+    // cannot be answered.
+    return std::isfinite(inset) ? inset : 0.0;
+}
+
+static double max_inset_of(const Polygon2& poly, const double* ratios, bool closed)
+{
+    const int n = int(poly.size());
+    const int sides = closed ? n : n - 1;
     // Ratios are read only where used, so an open polyline may pass one per side.
     auto ratio = [ratios](int side) { return ratios ? ratios[side] : 1.0; };
     bool found = false;

@@ -63,8 +63,9 @@ void MoveSegLeft(const Segment2& in, double distance, Segment2& out);
 
 // The largest inset before a side collapses when side i moves inward by
 // inset x ratios[i] (ratios null: every side 1). 0 when no side shortens,
-// for fewer than one side, and for any non-finite point. An open polyline
-// reads one ratio per side.
+// for fewer than one side, for any non-finite point, and when the inset is
+// beyond the double range; always finite. Coordinates of any finite size
+// are handled. An open polyline reads one ratio per side.
 double CalcMaxInset(const Polygon2& poly, const double* ratios, bool closed);
 
 // Removes points of a closed polygon that lie closer than short_side to a

@@ -70,3 +70,11 @@ inline std::string entries_of(const std::string& virtual_path)
     }
     return out;
 }
+
+// The number of times text occurs in haystack.
+inline int occurrences(const std::string& haystack, const std::string& text)
+{
+    int n = 0;
+    for (size_t at = haystack.find(text); at != std::string::npos; at = haystack.find(text, at + 1)) ++n;
+    return n;
+}

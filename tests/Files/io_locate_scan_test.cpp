@@ -12,18 +12,6 @@
 
 using namespace sky_test;
 
-namespace {
-
-// The number of times text occurs in haystack.
-int occurrences(const std::string& haystack, const std::string& text)
-{
-    int n = 0;
-    for (size_t at = haystack.find(text); at != std::string::npos; at = haystack.find(text, at + 1)) ++n;
-    return n;
-}
-
-}  // namespace
-
 // [SECTION] package list
 TEST_F(SceneryTree, PackageOrderAndLog)
 {
@@ -233,7 +221,8 @@ void write_bitmap(const std::string& path, int dx, int dy, Pick pick)
 int tiles_of(const lib_region* r)
 {
     int n = 0;
-    for (unsigned char c : r->coverage) n += c;
+    for (int lon = -180; lon < 180; ++lon)
+        for (int lat = -90; lat < 90; ++lat) n += DSF_RegionHolds(r, lon, lat);
     return n;
 }
 
@@ -274,13 +263,13 @@ TEST_F(SceneryTree, RegionRectsBitmapsAndScope)
     const lib_region* origin = region_of("lib/origin.obj");
     ASSERT_NE(nullptr, origin);
     EXPECT_EQ(1, tiles_of(origin));
-    EXPECT_EQ(1, origin->coverage[180 * 180 + 90]);
+    EXPECT_TRUE(DSF_RegionHolds(origin, 0, 0));
     EXPECT_EQ(360 * 180, tiles_of(region_of("lib/earth.obj")));
     const lib_region* band = region_of("lib/band.obj");
     EXPECT_EQ(10 * 180 + 1, tiles_of(band));
-    EXPECT_EQ(1, band->coverage[190 * 180 + 0]);
-    EXPECT_EQ(1, band->coverage[0]);
-    EXPECT_EQ(0, band->coverage[1 * 180 + 1]);  // the rect before the bitmap is gone
+    EXPECT_TRUE(DSF_RegionHolds(band, 10, -90));
+    EXPECT_TRUE(DSF_RegionHolds(band, -180, -90));
+    EXPECT_FALSE(DSF_RegionHolds(band, -179, -89));  // the rect before the bitmap is gone
     EXPECT_EQ(360, tiles_of(region_of("lib/south.obj")));
     EXPECT_EQ(0, tiles_of(region_of("lib/small.obj")));
 
@@ -294,30 +283,61 @@ TEST_F(SceneryTree, RegionRectsBitmapsAndScope)
     EXPECT_EQ(2u, alerts_.count());
 }
 
-TEST_F(SceneryTree, RegionLimitKeepsMemoryBounded)
+namespace {
+
+// A region of more rectangles than it keeps as such gets a map of its
+// tiles: name, then one one-tile rectangle per column from -180 on.
+std::string map_region(const std::string& name)
 {
+    std::string text = "REGION_DEFINE " + name + "\n";
+    for (int i = 0; i <= dsf_max_region_rects; ++i) text += "REGION_RECT " + std::to_string(i - 180) + " 0 " +
+                                                             std::to_string(i - 180) + " 0\n";
+    return text;
+}
+
+}  // namespace
+
+TEST_F(SceneryTree, RegionMapLimitKeepsMemoryBounded)
+{
+    const int limit = dsf_max_region_maps;
     std::string body;
-    for (int i = 0; i < dsf_max_regions + 5; ++i) {
+    for (int i = 0; i < limit + 5; ++i) {
         const std::string n = std::to_string(i);
-        body += "REGION_DEFINE r" + n + "\nREGION r" + n + "\nEXPORT lib/" + n + ".obj a.obj\n";
+        body += map_region("r" + n) + "REGION r" + n + "\nEXPORT lib/" + n + ".obj a.obj\n";
     }
     library("Custom Scenery/P/", body);
     // Unused regions are released at the end of each file: those of the
     // packages before do not count.
     std::string unused;
-    for (int i = 0; i < dsf_max_regions * 3 / 4; ++i) unused += "REGION_DEFINE u" + std::to_string(i) + "\n";
+    for (int i = 0; i < limit * 3 / 4; ++i) unused += map_region("u" + std::to_string(i));
     library("Custom Scenery/A/", unused);
     library("Custom Scenery/B/", unused);
+    // Past the limit, a map region of another package is refused too, while
+    // a region of a few rectangles costs no map and is made.
+    library("Custom Scenery/Q/", map_region("big") + "REGION big\nEXPORT lib/q_map.obj q.obj\n" +
+                                     "REGION_DEFINE small\nREGION_RECT 5 5 5 5\nREGION small\nEXPORT lib/q_rect.obj q.obj\n");
     DSF_ScanSceneryFolder();
-    const std::string last = std::to_string(dsf_max_regions - 1), over = std::to_string(dsf_max_regions);
-    EXPECT_NE(nullptr, region_of("lib/" + last + ".obj"));
-    EXPECT_NE(std::string::npos, log_.text().find("REGION_DEFINE r" + over + " - more than " +
-                                                  std::to_string(dsf_max_regions) + " regions in the scenery."));
-    // Entries past the limit keep the last region that could be made current.
-    EXPECT_EQ(region_of("lib/" + last + ".obj"), region_of("lib/" + std::to_string(dsf_max_regions + 2) + ".obj"));
-    EXPECT_EQ(0, occurrences(log_.text(), "\"Custom Scenery/A/library.txt\""));
-    EXPECT_EQ(0, occurrences(log_.text(), "\"Custom Scenery/B/library.txt\""));
-    EXPECT_EQ(1u, alerts_.count());
+
+    const lib_region* last = region_of("lib/" + std::to_string(limit - 1) + ".obj");
+    ASSERT_NE(nullptr, last);
+    EXPECT_TRUE(DSF_RegionHolds(last, -180 + dsf_max_region_rects, 0));
+    EXPECT_FALSE(DSF_RegionHolds(last, -179 + dsf_max_region_rects, 0));
+    // An entry whose region could not be made is not registered at all:
+    // never for the whole Earth, never under another region.
+    for (int i = limit; i < limit + 5; ++i) EXPECT_EQ("-", entries_of("lib/" + std::to_string(i) + ".obj")) << i;
+    EXPECT_EQ("-", entries_of("lib/q_map.obj"));
+    const lib_region* small = region_of("lib/q_rect.obj");
+    ASSERT_NE(nullptr, small);
+    EXPECT_EQ(1, tiles_of(small));
+    EXPECT_TRUE(DSF_RegionHolds(small, 5, 5));
+
+    const std::string log = log_.text();
+    EXPECT_EQ(6, occurrences(log, "needs a map of its tiles but the scenery has " + std::to_string(limit) + " already"));
+    EXPECT_EQ(0, occurrences(log, "\"Custom Scenery/A/library.txt\""));
+    EXPECT_EQ(0, occurrences(log, "\"Custom Scenery/B/library.txt\""));
+    // One alert for this cause in the whole scan, from the first package.
+    ASSERT_EQ(1u, alerts_.count());
+    EXPECT_EQ("Custom Scenery/P/", alerts_.alerts()[0].lines[1]);
 }
 
 // [SECTION] registration
@@ -405,6 +425,64 @@ TEST_F(SceneryTree, OneAlertPerPackageUntilTheNextScan)
     DSF_ScanSceneryFolder();
     DSF_NonFatalError("Custom Scenery/P/objects/a.obj", "Again.");
     EXPECT_EQ(5u, alerts_.count());
+}
+
+TEST_F(SceneryTree, ReportFindsItsPackage)
+{
+    for (const char* f : {"Custom Scenery/A/", "Custom Scenery/AB/", "Custom Scenery/-global overlays-/",
+                          "Resources/default scenery/D/"})
+        folder(f);
+    DSF_ScanSceneryFolder();
+    ASSERT_EQ(4u, scenery_packages.size());
+    // The first package whose folder and the file agree over the shorter.
+    struct Case {
+        const char* file;
+        const char* package;  // the alert's second line
+    };
+    const Case cases[] = {
+        {"Custom Scenery/AB/objects/x.obj", "Custom Scenery/AB/"},
+        {"Custom Scenery/A/library.txt", "Custom Scenery/A/"},
+        {"Custom Scenery/A", "Custom Scenery/A/"},
+        {"Custom Scenery/AB", "Custom Scenery/AB/"},
+        {"Custom Scenery/", "Custom Scenery/A/"},
+        {"", "Custom Scenery/A/"},
+        {"Custom Scenery/-global overlays-/x.dsf", "Custom Scenery/-global overlays-/"},
+        {"Resources/default scenery/D/x.dsf", "Resources/default scenery/D/"},
+        {"Resources/default scenery/", "Resources/default scenery/D/"},
+        {"Resources/default scenery/Dx/a", "Resources/default scenery/Dx/a"},
+        {"Custom Scenery/a/x.obj", "Custom Scenery/a/x.obj"},
+        {"Elsewhere/A/x.obj", "Elsewhere/A/x.obj"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::fill(package_problems.begin(), package_problems.end(), 0);
+        alerts_.clear();
+        DSF_NonFatalError(c.file, "Bad.");
+        ASSERT_EQ(1u, alerts_.count());
+        EXPECT_EQ(c.package, alerts_.alerts()[0].lines[1]);
+    }
+}
+
+TEST_F(SceneryTree, NamesWithControlCharactersStayOnTheirLines)
+{
+    library("Custom Scenery/New\nLine\x01/", "REGION nowhere\n");
+    folder("Custom Scenery/Tab\there/");
+    DSF_ScanSceneryFolder();
+    const std::string log = log_.text();
+    EXPECT_NE(std::string::npos, log.find("\n  0 Custom Scenery/New\\nLine\\x01/\n")) << log;
+    EXPECT_NE(std::string::npos, log.find("\n  1 Custom Scenery/Tab\\there/\n")) << log;
+    EXPECT_NE(std::string::npos, log.find("***Error with scenery file \"Custom Scenery/New\\nLine\\x01/library.txt\""))
+        << log;
+    // Every line of the log is one of its own kinds.
+    for (size_t start = 0; start < log.size();) {
+        const size_t end = log.find('\n', start);
+        const std::string line = log.substr(start, end - start);
+        EXPECT_TRUE(line.empty() || line[0] == ' ' || line[0] == 'I' || line.compare(0, 3, "***") == 0) << line;
+        start = end == std::string::npos ? log.size() : end + 1;
+    }
+    // The user's alert names the folder as it is.
+    ASSERT_EQ(1u, alerts_.count());
+    EXPECT_EQ("Custom Scenery/New\nLine\x01/", alerts_.alerts()[0].lines[1]);
 }
 
 TEST_F(SceneryTree, FatalReportNamesWhatToDo)

@@ -132,10 +132,21 @@ TEST(geo_2d, CalcMaxInset)
         {"one point, open", {{1, 1}}, nullptr, false, 0, 0},
         {"NaN point", {{0, 0}, {4, 0}, {nan_value, 4}, {0, 4}}, nullptr, true, 0, 0},
         {"infinite point", {{0, 0}, {inf_value, 0}, {4, 4}, {0, 4}}, nullptr, true, 0, 0},
+        // Finite coordinates near the largest double: side lengths and their
+        // squares overflow unless the polygon is scaled first.
+        {"square near the double limit", {{0, 0}, {1e308, 0}, {1e308, 1e308}, {0, 1e308}}, nullptr, true, 5e307,
+         5e301},
+        {"square across the double range", {{-1e308, -1e308}, {1e308, -1e308}, {1e308, 1e308}, {-1e308, 1e308}},
+         nullptr, true, 1e308, 1e302},
+        {"rectangle of 1e300", {{0, 0}, {1e300, 0}, {1e300, 3e299}, {0, 3e299}}, nullptr, true, 1.5e299, 1.5e293},
+        {"large square, one side at 3", {{0, 0}, {4e200, 0}, {4e200, 4e200}, {0, 4e200}}, square_ratios, true,
+         1e200, 1e194},
+        // A slight bend of a huge open path allows an inset past the double range.
+        {"inset beyond the double range", {{-1e308, 0}, {0, 0}, {1e308, 1e305}}, open_ratios, false, 0, 0},
     };
     for (const auto& c : cases) {
         const double got = CalcMaxInset(c.poly, c.ratios, c.closed);
-        EXPECT_FALSE(std::isnan(got)) << c.name;
+        EXPECT_TRUE(std::isfinite(got)) << c.name;
         EXPECT_NEAR(got, c.want, c.tol) << c.name;
     }
 }
