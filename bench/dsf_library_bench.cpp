@@ -109,7 +109,7 @@ static int generate_bad(const std::string& root, int packages, int lines)
 {
     char name[64];
     for (int p = 0; p < packages; ++p) {
-        snprintf(name, sizeof(name), "Custom Scenery/Package %05d/", p);
+        snprintf(name, sizeof(name), "Custom Scenery/Package %04d/", p);
         make_dirs(root + name);
     }
     std::string lib = "A\n800 version\nLIBRARY\n\n";
