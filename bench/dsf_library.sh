@@ -27,7 +27,7 @@ hostile() {
 
 {
     echo "# dsf_library: DSF_ScanSceneryFolder and lookups on generated trees"
-    echo "# $(date -u +%Y-%m-%d) $(uname -m), $(nproc) cores; scan in ms (mean of 3, warm cache),"
+    echo "# $(date -u +%Y-%m-%d) $(uname -m), $(nproc) cores, load $(cut -d" " -f1 /proc/loadavg) at the start; scan in ms (mean of 3, warm cache),"
     echo "# lookups in ns each (single pick, weighted list, disk search of 4 candidates);"
     echo "# every published file exists and is checked for links leading out"
     echo "# (before the path search kept components that exist as written, search_ns was"

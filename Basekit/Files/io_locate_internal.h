@@ -1,6 +1,8 @@
 // io_locate_internal: what the io_locate files share among themselves: the
-// containment checks of paths that come from scenery files, and the
-// library file reader the scan runs per package.
+// containment checks of paths that come from scenery files (with the
+// scan's folder listings), the library file reader the scan runs per
+// package, the region maps it may hand out, and the log-side helpers of
+// the reports.
 // Threads: as io_locate.
 #pragma once
 
