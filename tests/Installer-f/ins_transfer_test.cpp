@@ -134,7 +134,10 @@ TEST_F(TransferEngine, ResetCancelsDownloadsAndDeletesPartialArchives)
     make_dirs();
     ASSERT_EQ(choose_files(), 1);
     reset_streams();
-    for (int i = 0; i < 5000 && !(file_exists(temp_path + "0.zip") && file_exists(temp_path + "1.zip")); ++i) {
+    // Bounded by time, not by calls: a loaded machine (or a sanitizer) makes
+    // each call slower.
+    const uint64_t give_up = ztim_class::microsecs() + 30000000;
+    while (ztim_class::microsecs() < give_up && !(file_exists(temp_path + "0.zip") && file_exists(temp_path + "1.zip"))) {
         ztim.ztim_update();
         ASSERT_EQ(grab_files(), 0);
         usleep(500);
