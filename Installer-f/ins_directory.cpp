@@ -238,7 +238,7 @@ static bool may_exist(folder_names& f, const std::string& local)
 // A file to fetch counts at least one kilobyte: sizes are written truncated
 // to whole kilobytes, and a release of small changes must not read as
 // nothing to do.
-static double counted_kb(float kb) { return kb < 1.0f ? 1.0 : double(kb); }
+static double counted_kb(float kb) { return double(REL_counted_kb(kb)); }
 
 // The block size of the volume that holds the destination (or its nearest
 // existing folder), bytes.

@@ -1,9 +1,10 @@
 // ins_leftovers: the installer's own temporary files that a run killed in
-// the middle of a transfer leaves in the destination: ".skyrova-K.zip.part"
-// (a file being unpacked by stream K, and "._" + that name, its AppleDouble
-// record) and ".skyzip-PID-N.tmp" (the zip reader's temporary, of process
-// PID). The comparison removes them from every folder it looks at, so they
-// never count as the user's files.
+// the middle of a transfer leaves in the destination: ".skyzip-PID-N.tmp"
+// (a file or its AppleDouble record being written by the zip layer for
+// process PID, the only temporary a transfer makes) and, from older runs,
+// ".skyrova-K.zip.part" (stream K's file, and "._" + that name). The
+// comparison removes them from every folder it looks at, so they never
+// count as the user's files.
 // Only names of exactly these forms are touched, only regular files, and
 // never through a link; a ".skyzip-" file of a process that still runs is
 // left alone.

@@ -42,6 +42,8 @@ std::string REL_relative_path(const std::string& full_path)
 
 std::string REL_local_path(const std::string& full_path) { return dest_dir_path + REL_relative_path(full_path); }
 
+float REL_counted_kb(float kb) { return kb < 1.0f ? 1.0f : kb; }
+
 std::string REL_archive_path(int server, const std::string& full_path)
 {
     if (server < 0 || server >= max_servers) server = 0;

@@ -85,6 +85,10 @@ std::string REL_local_path(const std::string& full_path);
 // release name and '/') + the full path + ".zip".
 std::string REL_archive_path(int server, const std::string& full_path);
 
+// The kilobytes a listed size counts for in the release's totals and in
+// the transfer's progress: every file at least 1, so the two meet.
+float REL_counted_kb(float kb);
+
 // Why a full path from a directory file must not be used, or null when it
 // may: it is empty or ends in '/' (no file name), begins with '/', holds a
 // ".." component, or it or its place under the destination is longer than

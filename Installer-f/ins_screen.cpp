@@ -333,13 +333,37 @@ static uint64_t transfer_slice_end(uint64_t t0)
     return end;
 }
 
-// The transfer's slice of the frame, then the panel of phase 1.
+// The progress figures of this moment, all of one quantity: installed
+// kilobytes (a running download counts its file's share received) of those
+// to install.
+static scr_progress_in progress_now()
+{
+    scr_progress_in in;
+    in.file_action = stg.file_action;
+    in.file_name = crnt_file_name;
+    in.file_fraction = stg.file_fraction;
+    in.kb_done_expanded = next.kb_done_expanded;
+    in.disk_req_kb = scr.tot_disk_req;
+    in.down_req_kb = scr.tot_disk_req;
+    in.got_kb = XFER_progress_kb();
+    in.elapsed = ztim.elapsed - next.start_time;
+    for (const xfer_stream& s : next.stream) in.streams += s.state != xfer_idle;
+    return in;
+}
+
+// The transfer's slice of the frame, then the panel of phase 1. A finished
+// transfer shows its figures before the reset clears them, at 100%.
 static scr_panel installing_panel()
 {
     const uint64_t slice_end = transfer_slice_end(ztim_class::microsecs());
+    bool ended = false, completed = false;
+    scr_progress_in in;
     while (stg.phase == 1 && ztim_class::microsecs() < slice_end) {
         int r = grab_files();
         if (r == 1 || stg.install_error) {
+            ended = true;
+            in = progress_now();
+            completed = r == 1 && !stg.install_error;
             stg.phase = 2;
             // A transfer that failed before its first file leaves nothing
             // behind, not even the folders made for it.
@@ -354,22 +378,13 @@ static scr_panel installing_panel()
         const uint64_t now = ztim_class::microsecs();
         if (now < slice_end) XFER_wait(std::min<uint64_t>(slice_end - now, xfer_wait_us));
     }
-    float got = next.kb_done_zipped + next.kb_in_flight;
-    scr.totl_inst_rat = SCR_smooth(scr.totl_inst_rat,
-                                   SCR_target_fraction(got, scr.tot_down_req, next.kb_done_expanded, scr.tot_disk_req),
-                                   ztim.sim_period);
-    scr_progress_in in;
-    in.file_action = stg.file_action;
-    in.file_name = crnt_file_name;
-    in.file_fraction = stg.file_fraction;
+    if (!ended) in = progress_now();
+    const float target = SCR_target_fraction(in.got_kb, in.down_req_kb, in.kb_done_expanded, in.disk_req_kb);
+    scr.totl_inst_rat = completed ? 1 : SCR_smooth(scr.totl_inst_rat, target, ztim.sim_period);
     in.fraction_done = scr.totl_inst_rat;
-    in.kb_done_expanded = next.kb_done_expanded;
-    in.disk_req_kb = scr.tot_disk_req;
-    in.down_req_kb = scr.tot_down_req;
-    in.got_kb = got;
-    in.elapsed = ztim.elapsed - next.start_time;
-    for (int k = 0; k < xfer_streams; ++k) in.streams += next.active[k] != 0;
-    return SCR_panel_installing(in);
+    const scr_panel panel = SCR_panel_installing(in);
+    if (ended) jer << "Progress at the end: " << panel.l[1].text << "\n";
+    return panel;
 }
 
 // INSTALL: folders, licence, questions.
@@ -490,12 +505,16 @@ void APP_update()
         panel = SCR_panel_finished(stg.install_error);
     }
     if (stg.server_fail) panel = SCR_panel_server_fail(crnt_file_path);
+    const std::string damaged = stg.phase == 1 ? XFER_damaged_note() : std::string();
+    if (!damaged.empty()) panel.l[2] = {damaged, scr_col_error};
     std::string note[3];
     if (FETCH_no_directory_note(note))
         for (int i = 0; i < 3; ++i) panel.l[i] = {note[i], scr_col_warning};
     draw_panel(panel);
     INS_drive_panel(panel.l[0].text, panel.l[1].text, panel.l[2].text);
-    scr_bar bar = SCR_bar_layout(scr.totl_inst_rat, stg.phase == 1);
+    // A complete install keeps its full bar.
+    const bool complete = stg.phase == 2 && next.all_done && !stg.install_error;
+    scr_bar bar = SCR_bar_layout(scr.totl_inst_rat, stg.phase == 1 || complete);
     BTN_frame1(4, bar.trough_x, 15, bar.trough_w, 0);
     if (bar.fill_w > 0) BTN_frame1(5, bar.fill_x, 15, bar.fill_w, 0);
     INS_drive_frame();

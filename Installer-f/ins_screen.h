@@ -88,11 +88,11 @@ scr_panel SCR_panel_server_fail(const std::string& file_path);
 // "N seconds", "N minutes" or "N hours" for s seconds left.
 std::string SCR_time_text(int seconds);
 
-// The one quantity the percentage, the bar, "installed X of Y" and the
-// time left all measure: zipped kilobytes received (complete files and the
-// running downloads) of those to download, so the progress moves through
-// large files; with nothing to download, kilobytes installed of those to
-// install.
+// The one quantity the percentage, the bar, "installed X of Y", the time
+// left and the rate all measure: got_kb of down_req_kb (the screen passes
+// installed kilobytes, running downloads counted by their share received,
+// of the kilobytes to install); with nothing there, done_expanded_kb of
+// disk_req_kb.
 struct scr_amount {
     float done_kb = 0;
     float total_kb = 0;

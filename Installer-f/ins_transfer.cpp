@@ -3,10 +3,11 @@
 // Index of this file:
 //   [SECTION] globals
 //   [SECTION] small helpers
+//   [SECTION] stream states
 //   [SECTION] reset
-//   [SECTION] checking an archive
-//   [SECTION] unpacking
-//   [SECTION] unpacking on the workers
+//   [SECTION] putting an archive in place
+//   [SECTION] on the workers
+//   [SECTION] failures and retries
 //   [SECTION] one entry
 //   [SECTION] stream count
 //   [SECTION] completion
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <sstream>
 #include <vector>
 
@@ -28,12 +30,10 @@
 #include "ins_globals.h"
 #include "ins_release.h"
 #include "ins_serverlist.h"
-#include "io_errcodes.h"
 #include "io_errors.h"
 #include "io_listing.h"
 #include "io_utils.h"
 #include "io_zip.h"
-#include "unzip.h"
 #include "ztim.h"
 
 // [SECTION] globals
@@ -56,6 +56,8 @@ static std::string leaf_of(const std::string& path)
 // while a worker unpacks the other.
 static std::string stream_archive(int k, int alt) { return temp_path + char('0' + k + alt * xfer_streams) + ".zip"; }
 
+static file_version_struct& version_of(int entry) { return sim_info[size_t(entry)].versions.back(); }
+
 uint64_t XFER_listed_limit(float size_kb)
 {
     if (!(size_kb >= 0)) return 0;
@@ -69,14 +71,41 @@ float XFER_fraction(long long received, long long content_length)
     return float(received * 100 / content_length) * 0.01f;
 }
 
+// [SECTION] stream states
+static const char* state_name(xfer_state s)
+{
+    switch (s) {
+    case xfer_idle: return "idle";
+    case xfer_wanting: return "wanting";
+    case xfer_working: return "working";
+    case xfer_downloaded: return "downloaded";
+    case xfer_installing: return "installing";
+    }
+    return "?";
+}
+
+// The one place a stream's state changes; with "_log_actions" each change
+// is logged with the entry it concerns.
+static void set_state(int k, xfer_state to)
+{
+    xfer_stream& s = next.stream[k];
+    if (s.state == to) return;
+    if (stg.log_actions) {
+        jer << "Stream " << k << ": " << state_name(s.state) << " -> " << state_name(to);
+        if (to != xfer_idle && to != xfer_wanting && size_t(s.entry) < sim_info.size())
+            jer << " (" << version_of(s.entry).path << ")";
+        jer << ".\n";
+    }
+    s.state = to;
+}
+
 // [SECTION] reset
 static void abandon_unpack(xfer_unpacking& u);
-static void abandon_on_worker(xfer_unpacking& u);
 
 void reset_streams()
 {
     for (int k = 0; k < xfer_streams; ++k) {
-        abandon_unpack(next.unpacking[k]);
+        abandon_unpack(next.stream[k].unpacking);
         // NOTE: a download left running would be unpacked into whichever
         // entry the stream takes next; it is dropped with its archive.
         down_class*& slot = http.slots[xfer_first_slot + k];
@@ -87,51 +116,11 @@ void reset_streams()
     const int all_done = next.all_done;
     next = next_class();
     next.all_done = all_done;
-    next.active[0] = next.active[1] = 1;
-    next.needs_file[0] = next.needs_file[1] = 1;
+    next.stream[0].state = next.stream[1].state = xfer_wanting;
     next.start_time = ztim.elapsed;
 }
 
-// [SECTION] checking an archive
-// True when the archive holds the file leaf as its first entry and nothing
-// else but AppleDouble records: the form every release archive has. Any
-// other entry would land beside the file unchecked.
-static bool archive_holds_only(const std::string& archive, const std::string& leaf)
-{
-    unzFile zip = zip_open_for_reading(app_path + archive);
-    if (!zip) return false;
-    bool ok = unzGoToFirstFile(zip) == UNZ_OK;
-    for (bool first = true; ok; first = false) {
-        unz_file_info64 info;
-        char name[256];
-        if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
-            info.size_filename >= sizeof name) {
-            ok = false;
-            break;
-        }
-        const std::string entry(name, info.size_filename);
-        if (first) ok = entry == leaf;
-        else ok = entry == "__MACOSX/" || entry == "__MACOSX/._" + leaf;
-        const int step = unzGoToNextFile(zip);
-        if (step == UNZ_END_OF_LIST_OF_FILE) break;
-        if (step != UNZ_OK) ok = false;
-    }
-    unzClose(zip);
-    return ok;
-}
-
-// Codes that say the archive itself is at fault (cannot be opened, short or
-// corrupt entries, a refused name or link, a bad AppleDouble record), as
-// against codes from writing the destination.
-static bool archive_fault(int code) { return code < 0 || code >= 20000; }
-
-static void remove_quietly(const std::string& path)
-{
-    struct stat st;
-    if (lstat((app_path + path).c_str(), &st) == 0) (void)delete_file(path);
-}
-
-// [SECTION] unpacking
+// [SECTION] putting an archive in place
 // A full or read-only destination fails every stream and file the same
 // way: each kind of failure is shown once in a transfer.
 static void report_unpack_failure(int r, const std::string& archive, const std::string& destination)
@@ -145,96 +134,41 @@ static void report_unpack_failure(int r, const std::string& archive, const std::
                  "Compressed File: " + archive, "Destination: " + destination, t_alert);
 }
 
-// The file and its AppleDouble record under their temporary names.
-static void remove_parts(const std::string& folder, const std::string& temp)
-{
-    remove_quietly(folder + temp);
-    remove_quietly(folder + "._" + temp);
-}
-
-// Puts the checked file in place, then its record, if the archive had one.
-static int commit_parts(const std::string& folder, const std::string& temp, const std::string& leaf)
-{
-    int r = rename_file(folder, temp, leaf);
-    if (r != 0) {
-        remove_parts(folder, temp);
-        return r;
-    }
-    struct stat st;
-    if (lstat((app_path + folder + "._" + temp).c_str(), &st) == 0) r = rename_file(folder, "._" + temp, "._" + leaf);
-    return r;
-}
-
-// Starts unpacking the archive's file (and record) under temporary names
-// beside its destination, nothing outside root (the destination folder).
-// False, with the code in *r, when it cannot start.
-static bool begin_unpack(xfer_unpacking& u, const std::string& root, int* r)
-{
-    const std::string folder = folder_of(u.destination);
-    const std::string leaf = leaf_of(u.destination);
-    if (!archive_holds_only(u.archive, leaf)) {
-        jer_here() << "Refused archive " << u.archive << ": it does not hold just the file " << leaf << ".\n";
-        *r = err_zip_read;
-        return false;
-    }
-    // The archive "k.zip" is unpacked as ".skyrova-k.zip.part".
-    u.temp = ".skyrova-" + leaf_of(u.archive) + ".part";
-    u.written = u.temp;
-    u.job = zip_job_start(u.archive, folder, &u.written, 1, root, u.max_bytes, r);
-    if (u.job) zip_job_hash_first(u.job);
-    return u.job != nullptr;
-}
-
-// Once the archive is unpacked (r its result): checks the file's MD5 (md5,
-// taken as it was written, or read back from the disk when empty) and
-// renames it over the destination. 0, or the code that failed with *bad
-// set when the archive was at fault.
-static int check_and_commit(const xfer_unpacking& u, int r, const std::string& md5, bool* bad)
-{
-    const std::string folder = folder_of(u.destination);
-    *bad = true;
-    if (r != 0) {
-        remove_parts(folder, u.temp);
-        *bad = archive_fault(r);
-        if (r == err_zip_read)
-            jer_here() << "Refused archive " << u.archive << ": it is damaged or larger than listed.\n";
-        return r;
-    }
-    std::string sig = md5.empty() ? sig_none : md5;
-    if ((md5.empty() && calc_file_md5(folder + u.temp, sig) != 0) || sig != u.sig_want) {
-        jer_here() << "Refused archive " << u.archive << ": its file has MD5 " << sig << ", the directory lists "
-                   << u.sig_want << ".\n";
-        remove_parts(folder, u.temp);
-        return err_zip_read;
-    }
-    *bad = false;
-    return commit_parts(folder, u.temp, leaf_of(u.destination));
-}
-
 // What the disk work of one unpacking came to.
 struct unpack_outcome {
-    int  r = 0;      // unpacking, checking and putting in place: 0 or the code that failed
-    bool bad = true; // r failed because of the archive
-    int  c = 0;      // making a program executable
-    int  d = 0;      // deleting the archive
+    zip_install_status status = zip_install_cancelled;
+    int r = 0;  // putting the file in place: 0 or the code that failed
+    int c = 0;  // making a program executable
+    int d = 0;  // deleting the archive
 };
 
-// The disk work once the job has finished with r (or could not start):
-// check, put in place, make programs executable, delete the archive. It
-// reads only u, so a worker may do it.
-static unpack_outcome finish_work(xfer_unpacking& u, int r)
+// The zip layer's job for an unpacking; nothing outside the destination
+// folder is written.
+static zip_install_job* begin_unpack(const xfer_unpacking& u, const std::string& sig_want, uint64_t max_bytes)
+{
+    zip_install_request request;
+    request.archive = u.archive;
+    request.folder = folder_of(u.destination);
+    request.leaf = leaf_of(u.destination);
+    request.root = dest_dir_path;
+    request.max_bytes = max_bytes;
+    request.md5_want = sig_want;
+    return zip_install_start(request);
+}
+
+// Ends the job (checked and renamed, or cleared away), then makes a
+// program executable and deletes the archive. It reads only u, so a
+// worker may do it.
+static unpack_outcome end_unpack(xfer_unpacking& u)
 {
     unpack_outcome o;
-    std::string md5;
-    if (r == 0) zip_job_first_md5(u.job, &md5);
-    zip_job_end(u.job);
+    const zip_install_result result = zip_install_end(u.job);
     u.job = nullptr;
-    // NOTE: with no temporary name the archive was refused before anything
-    // was written; there is nothing beside the destination to remove.
-    o.r = u.temp.empty() ? r : check_and_commit(u, r, md5, &o.bad);
+    o.status = result.status;
+    o.r = result.code;
     if (o.r == 0 && u.destination.find("Contents/MacOS/") != std::string::npos)
         o.c = make_file_executable(u.destination.c_str());
-    o.d = delete_file(u.archive);
+    if (o.status != zip_install_cancelled) o.d = delete_file(u.archive);
     return o;
 }
 
@@ -242,74 +176,38 @@ static unpack_outcome finish_work(xfer_unpacking& u, int r)
 // the work happened. An abandoned transfer (alert false) only logs.
 static xfer_unpack finish_report(const xfer_unpacking& u, const unpack_outcome& o, bool alert)
 {
-    if (alert && o.r != 0 && !o.bad) report_unpack_failure(o.r, u.archive, u.destination);
+    if (alert && o.status == zip_install_write_failed) report_unpack_failure(o.r, u.archive, u.destination);
     if (stg.log_actions) {
         jer << "EXPANDING file " << u.destination << ", with result=" << o.r << ".\n";
         jer << "CHMODING  file " << u.destination << ", with result=" << o.c << ".\n";
         jer << "DELETING  file " << u.archive << ", with result=" << o.d << ".\n";
     }
-    if (o.r == 0) return xfer_unpacked;
-    return o.bad ? xfer_bad_archive : xfer_unpack_failed;
-}
-
-// Ends an unpacking whose job has finished with r (or could not start).
-static xfer_unpack finish_unpack(xfer_unpacking& u, int r)
-{
-    const unpack_outcome o = finish_work(u, r);
-    const xfer_unpack result = finish_report(u, o, true);
-    u = xfer_unpacking();
-    return result;
-}
-
-// Drops an unpacking half-way (a reset): nothing of it stays beside the
-// destination, and the old file is as it was.
-static void abandon_unpack(xfer_unpacking& u)
-{
-    if (u.worker) {
-        abandon_on_worker(u);
-        return;
-    }
-    if (!u.job) return;
-    zip_job_end(u.job);
-    remove_parts(folder_of(u.destination), u.temp);
-    u = xfer_unpacking();
-}
-
-static xfer_unpacking unpacking_of(const std::string& archive, const std::string& destination,
-                                   const std::string& sig_want, uint64_t max_bytes)
-{
-    xfer_unpacking u;
-    u.archive = archive;
-    u.destination = destination;
-    u.sig_want = sig_want;
-    u.max_bytes = max_bytes;
-    return u;
+    if (o.status == zip_install_done) return xfer_unpacked;
+    return o.status == zip_install_bad_archive ? xfer_bad_archive : xfer_unpack_failed;
 }
 
 xfer_unpack extract_and_delete_file(std::string archive, std::string destination, const std::string& sig_want,
                                     uint64_t max_bytes)
 {
-    xfer_unpacking u = unpacking_of(archive, destination, sig_want, max_bytes);
-    int r = 0;
-    if (begin_unpack(u, dest_dir_path, &r)) {
-        for (bool done = false; !done && r == 0;) r = zip_job_step(u.job, UINT64_MAX, &done);
+    xfer_unpacking u;
+    u.archive = archive;
+    u.destination = destination;
+    u.job = begin_unpack(u, sig_want, max_bytes);
+    while (!zip_install_step(u.job, UINT64_MAX)) {
     }
-    return finish_unpack(u, r);
+    return finish_report(u, end_unpack(u), true);
 }
 
-// [SECTION] unpacking on the workers
-// One archive unpacked, checked and put in place by a worker while the main
-// thread goes on: the call works on its own copies, writes its log lines
-// into its own buffer, and stops between slices when a reset abandons it.
-// At most one per stream; the archive it reads is one of the stream's own
-// two names (and so is the temporary name it unpacks to), the one the
-// stream's next download does not use.
+// [SECTION] on the workers
+// One archive put in place by a worker while the main thread goes on: the
+// call works on its own copies, writes its log lines into its own buffer,
+// and stops between slices when a reset abandons it. At most one per
+// stream; the archive it reads is the one of the stream's two names that
+// the stream's next download does not use.
 struct xfer_worker_unpack {
     xfer_unpacking    u;                // the stream's unpacking, copied
-    std::string       root;             // the destination folder: nothing is written outside it
     std::atomic<bool> abandon{false};   // a reset asks the call to stop
-    bool              abandoned = false;// it stopped half-way: nothing was put in place
-    unpack_outcome    outcome;          // what it did otherwise
+    unpack_outcome    outcome;          // what it did
     std::ostringstream log;             // its log lines, for jer
     THREAD_call*      call = nullptr;
 };
@@ -318,28 +216,18 @@ static void* unpack_on_worker(void* arg)
 {
     xfer_worker_unpack* w = static_cast<xfer_worker_unpack*>(arg);
     jer_capture(&w->log);
-    int r = 0;
-    if (begin_unpack(w->u, w->root, &r)) {
-        for (bool done = false; !done && r == 0;) {
-            if (w->abandon.load()) {
-                abandon_unpack(w->u);
-                w->abandoned = true;
-                break;
-            }
-            r = zip_job_step(w->u.job, xfer_unpack_slice, &done);
-        }
+    while (!w->abandon.load() && !zip_install_step(w->u.job, xfer_unpack_slice)) {
     }
-    if (!w->abandoned) w->outcome = finish_work(w->u, r);
+    w->outcome = end_unpack(w->u);
     jer_capture(nullptr);
     return w;
 }
 
-// Hands stream k's unpacking to the workers.
 static void start_on_worker(xfer_unpacking& u)
 {
     xfer_worker_unpack* w = new xfer_worker_unpack;
     w->u = u;
-    w->root = dest_dir_path;
+    u.job = nullptr;
     u.worker = w;
     w->call = THREAD_run_async(unpack_on_worker, w);
 }
@@ -352,19 +240,26 @@ static bool collect_from_worker(xfer_unpacking& u, int wait_ms, bool alert, xfer
     if (!THREAD_is_done(w->call, wait_ms)) return false;
     THREAD_cleanup(w->call);
     jer << w->log.str();
-    if (!w->abandoned) *out = finish_report(w->u, w->outcome, alert);
+    if (w->outcome.status != zip_install_cancelled) *out = finish_report(w->u, w->outcome, alert);
+    else *out = xfer_unpack_failed;
     delete w;
     u = xfer_unpacking();
     return true;
 }
 
-// A reset: the call stops at its next slice (or has finished: its file is
-// whole and checked); nothing it leaves is half-written under a real name.
-static void abandon_on_worker(xfer_unpacking& u)
+// Drops an unpacking half-way (a reset): a worker's call stops at its next
+// slice (or has finished: its file is whole and checked); nothing is left
+// beside the destination, and the old file is as it was.
+static void abandon_unpack(xfer_unpacking& u)
 {
-    u.worker->abandon = true;
-    xfer_unpack ignored = xfer_unpacked;
-    collect_from_worker(u, -1, false, &ignored);
+    if (u.worker) {
+        u.worker->abandon = true;
+        xfer_unpack ignored = xfer_unpacked;
+        collect_from_worker(u, -1, false, &ignored);
+        return;
+    }
+    if (u.job) (void)zip_install_end(u.job);
+    u = xfer_unpacking();
 }
 
 void XFER_wait(uint64_t us) { http.wait_for_slots(xfer_first_slot, xfer_streams, int64_t(us)); }
@@ -372,15 +267,71 @@ void XFER_wait(uint64_t us) { http.wait_for_slots(xfer_first_slot, xfer_streams,
 int XFER_unpacking()
 {
     int n = 0;
-    for (const xfer_unpacking& u : next.unpacking) n += u.worker ? 1 : 0;
+    for (const xfer_stream& s : next.stream) n += s.unpacking.worker ? 1 : 0;
     return n;
+}
+
+// [SECTION] failures and retries
+// The entry failed on server (its download, or its archive when refused):
+// the server counts as failed and another is chosen; the entry is set
+// aside for its own pause, which doubles with each of its failures.
+static void entry_failed(int entry, int server, bool refused)
+{
+    stg.server_fail = 1;
+    SRV_server_failed(server);
+    SRV_choose_after_failure(srv_weighted);
+    xfer_retry& retry = next.retries[entry];
+    retry.wait = SRV_next_pause(retry.wait);
+    retry.at = ztim.elapsed + retry.wait;
+    retry.set_aside = true;
+    if (refused) retry.refused_by.insert(server);
+}
+
+// A failed download: its entry is set aside, and the stream itself waits
+// as long before it takes another, so a dead connection is not asked for
+// every entry in turn.
+static void download_failed(int k)
+{
+    xfer_stream& s = next.stream[k];
+    entry_failed(s.entry, s.server, false);
+    s.retry_wait = SRV_next_pause(s.retry_wait);
+    s.retry_at = ztim.elapsed + s.retry_wait;
+    set_state(k, xfer_wanting);
+}
+
+// An entry set aside whose pause is over, or -1.
+static int due_retry()
+{
+    for (auto& e : next.retries)
+        if (e.second.set_aside && ztim.elapsed >= e.second.at) return e.first;
+    return -1;
+}
+
+static bool retries_waiting()
+{
+    for (const auto& e : next.retries)
+        if (e.second.set_aside) return true;
+    return false;
+}
+
+std::string XFER_damaged_note()
+{
+    const int servers = std::max(1, stg.server_count);
+    for (const auto& e : next.retries) {
+        if (int(e.second.refused_by.size()) < servers || size_t(e.first) >= sim_info.size()) continue;
+        return "The file " + REL_relative_path(version_of(e.first).path) + " could not be installed from any of the " +
+               std::to_string(servers) + " servers: the archive they send is damaged. I keep trying every " +
+               std::to_string(int(std::lround(e.second.wait))) + " seconds.";
+    }
+    return std::string();
 }
 
 // [SECTION] one entry
 // What a stream's step came to.
 enum entry_step {
-    step_running,  // the entry is not finished (a download runs, or waits to retry)
-    step_finished  // the entry is handled; the stream may take another
+    step_running,  // the entry is not finished (a download runs, or waits for its worker)
+    step_finished, // the entry is handled; the stream may take another
+    step_set_aside // the entry failed and waits for its pause; the stream may take another
 };
 
 static void nuke_entry(const std::string& destination)
@@ -397,125 +348,128 @@ static void nuke_entry(const std::string& destination)
     }
 }
 
-// A failed download or a wrong archive from server: show it, remember the
-// server that failed, choose another and let stream k try again after its
-// pause.
-static void download_failed(int k, int server)
-{
-    stg.server_fail = 1;
-    SRV_server_failed(server);
-    SRV_choose_after_failure(srv_weighted);
-    float& wait = next.retry_wait[k];
-    wait = SRV_next_pause(wait);
-    next.retry_at[k] = ztim.elapsed + wait;
-}
-
-// What an unpacked (or refused) archive comes to for the stream.
-static entry_step unpack_result(int k, int server, file_version_struct& v, xfer_unpack u)
+// What a put-in-place (or refused) archive of entry from server comes to.
+static entry_step unpack_result(int entry, int server, xfer_unpack u)
 {
     if (u == xfer_bad_archive) {
-        download_failed(k, server);
-        return step_running;
+        entry_failed(entry, server, true);
+        return step_set_aside;
     }
     SRV_server_worked(server);
     stg.server_fail = 0;
-    next.retry_wait[k] = 0;
     if (u == xfer_unpacked) {
+        file_version_struct& v = version_of(entry);
         v.up_to_date = 1;
         next.kb_done_zipped += v.zip_kb;
         next.kb_done_expanded += v.size_kb;
+        next.kb_done_counted += REL_counted_kb(v.size_kb);
+        next.retries.erase(entry);
     }
     return step_finished;
 }
 
-// One slice of the stream's unpacking; the frame goes on between slices.
-static entry_step continue_unpack(int k, file_version_struct& v)
+// A whole archive not yet in place counts as received in full.
+static void count_received(const file_version_struct& v)
 {
-    xfer_unpacking& u = next.unpacking[k];
-    bool done = false;
-    const int r = zip_job_step(u.job, xfer_unpack_slice, &done);
-    if (!done) return step_running;
-    return unpack_result(k, next.server[k], v, finish_unpack(u, r));
+    next.kb_in_flight += v.zip_kb;
+    next.kb_expanded_in_flight += REL_counted_kb(v.size_kb);
 }
 
-// The stream's whole archive goes to a worker once the stream's previous
-// call has ended; the entry is then the worker's, and the stream moves on.
-static entry_step hand_to_worker(int k, const file_version_struct& v, const std::string& destination)
+// One slice of the stream's unpacking on this thread; the frame goes on
+// between slices.
+static entry_step continue_unpack(int k)
 {
-    next.downloaded[k] = 1;
-    xfer_unpacking& u = next.unpacking[k];
-    if (u.worker) {
-        next.kb_in_flight += v.zip_kb;
+    xfer_unpacking& u = next.stream[k].unpacking;
+    if (!zip_install_step(u.job, xfer_unpack_slice)) {
+        count_received(version_of(u.entry));
         return step_running;
     }
-    u = unpacking_of(stream_archive(k, next.archive_alt[k]), destination, v.sig_want, XFER_listed_limit(v.size_kb));
-    u.entry = next.file_index[k];
-    u.server = next.server[k];
+    const int entry = u.entry, server = u.server;
+    const xfer_unpack result = finish_report(u, end_unpack(u), true);
+    u = xfer_unpacking();
+    return unpack_result(entry, server, result);
+}
+
+// The stream's whole archive goes to its zip job: on a worker once the
+// stream's previous call has ended (the stream then moves on), else here.
+static entry_step start_unpack(int k, const std::string& destination)
+{
+    xfer_stream& s = next.stream[k];
+    xfer_unpacking& u = s.unpacking;
+    const file_version_struct& v = version_of(s.entry);
+    const bool workers = THREAD_worker_count() > 0;
+    if (u.worker) {
+        set_state(k, xfer_downloaded);
+        count_received(v);
+        return step_running;
+    }
+    u = xfer_unpacking();
+    u.archive = stream_archive(k, s.archive_alt);
+    u.destination = destination;
+    u.entry = s.entry;
+    u.server = s.server;
+    u.job = begin_unpack(u, v.sig_want, XFER_listed_limit(v.size_kb));
+    if (!workers) {
+        set_state(k, xfer_installing);
+        return continue_unpack(k);
+    }
     start_on_worker(u);
-    next.archive_alt[k] ^= 1;
-    next.downloaded[k] = 0;
+    s.archive_alt ^= 1;
     return step_finished;
 }
 
-static entry_step fetch_entry(int k, file_version_struct& v, const std::string& source,
+static entry_step fetch_entry(int k, const file_version_struct& v, const std::string& source,
                               const std::string& destination)
 {
+    xfer_stream& s = next.stream[k];
     stg.file_action = 1;
-    if (next.downloaded[k]) return hand_to_worker(k, v, destination);
-    if (next.unpacking[k].job) return continue_unpack(k, v);
-    if (next.retry_wait[k] > 0 && ztim.elapsed < next.retry_at[k]) return step_running;
+    if (s.state == xfer_downloaded) return start_unpack(k, destination);
+    if (s.state == xfer_installing) return continue_unpack(k);
     const int slot = xfer_first_slot + k;
-    const std::string archive = stream_archive(k, next.archive_alt[k]);
-    if (!http.slots[slot]) next.server[k] = stg.server_index;
-    const int r = http.net_check(slot, server_name[stg.server_index], source, archive);
+    if (!http.slots[slot]) s.server = stg.server_index;
+    const int r = http.net_check(slot, server_name[stg.server_index], source, stream_archive(k, s.archive_alt));
     if (r == 0) {
         const down_class* d = http.slots[slot];
         stg.file_fraction = d ? XFER_fraction(d->received, d->content_length) : 0;
-        next.kb_in_flight += stg.file_fraction * v.zip_kb;
+        const float fraction = std::max(0.0f, stg.file_fraction);
+        next.kb_in_flight += fraction * v.zip_kb;
+        next.kb_expanded_in_flight += fraction * REL_counted_kb(v.size_kb);
         return step_running;
     }
     if (r != 1) {
-        download_failed(k, next.server[k]);
-        return step_running;
+        download_failed(k);
+        return step_set_aside;
     }
-    if (THREAD_worker_count() > 0) return hand_to_worker(k, v, destination);
-    xfer_unpacking& u = next.unpacking[k];
-    u = unpacking_of(archive, destination, v.sig_want, XFER_listed_limit(v.size_kb));
-    int code = 0;
-    if (begin_unpack(u, dest_dir_path, &code)) return continue_unpack(k, v);
-    return unpack_result(k, next.server[k], v, finish_unpack(u, code));
+    s.retry_wait = 0;
+    return start_unpack(k, destination);
 }
 
 // What stream k's worker call came to, once it has ended: the entry is
-// installed, or fetched again (from another server) when its archive was
-// refused.
+// installed, or set aside when its archive was refused.
 static void collect_unpacked(int k)
 {
-    xfer_unpacking& u = next.unpacking[k];
+    xfer_unpacking& u = next.stream[k].unpacking;
     if (!u.worker) return;
     const int entry = u.entry, server = u.server;
     xfer_unpack result = xfer_unpacked;
     if (!collect_from_worker(u, 0, true, &result)) return;
-    file_version_struct& v = sim_info[size_t(entry)].versions.back();
-    if (unpack_result(k, server, v, result) == step_running) next.redo.push_back(entry);
+    (void)unpack_result(entry, server, result);
 }
 
 // The archives handed to workers are received in full.
-static float kb_handed_to_workers()
+static void count_handed_to_workers()
 {
-    float kb = 0;
-    for (const xfer_unpacking& u : next.unpacking)
-        if (u.worker) kb += sim_info[size_t(u.entry)].versions.back().zip_kb;
-    return kb;
+    for (const xfer_stream& s : next.stream)
+        if (s.unpacking.worker) count_received(version_of(s.unpacking.entry));
 }
 
 // One step of stream k on its entry.
 static entry_step step_entry(int k)
 {
-    file_version_struct& v = sim_info[size_t(next.file_index[k])].versions.back();
+    xfer_stream& s = next.stream[k];
+    const file_version_struct& v = version_of(s.entry);
     const std::string source = server_path[stg.server_index] + v.path + ".zip";
     const std::string destination = REL_local_path(v.path);
-    next.needs_file[k] = 0;
     crnt_file_path = source;
     crnt_file_name = leaf_of(source);
     if (path_has_no_file(v.path)) {
@@ -551,17 +505,15 @@ static void adapt_streams(int k)
     const float rate = (next.kb_done_zipped + next.kb_in_flight) / seconds;
     const int wanted = XFER_wanted_streams(rate, stg.stream_count);
     int count = 0;
-    for (int j = 0; j < xfer_streams; ++j) count += next.active[j] ? 1 : 0;
+    for (const xfer_stream& s : next.stream) count += s.state != xfer_idle ? 1 : 0;
     if (wanted > count) {
         for (int j = 0; j < xfer_streams; ++j) {
-            if (next.active[j]) continue;
-            next.active[j] = 1;
-            next.needs_file[j] = 1;
+            if (next.stream[j].state != xfer_idle) continue;
+            set_state(j, xfer_wanting);
             break;
         }
     }
-    if (wanted >= count) next.needs_file[k] = 1;
-    else next.active[k] = 0;
+    set_state(k, wanted >= count ? xfer_wanting : xfer_idle);
 }
 
 // [SECTION] completion
@@ -591,49 +543,63 @@ static void rename_destination()
 }
 
 // [SECTION] one call
-// The entry a stream takes: one to fetch again first, else the next.
-static void take_entry(int k, int n)
+// The entry a wanting stream takes: one set aside whose pause is over
+// first, else the next one handed out. False when there is none now.
+static bool take_entry(int k, int n)
 {
-    if (!next.redo.empty()) {
-        next.file_index[k] = next.redo.back();
-        next.redo.pop_back();
-        return;
+    xfer_stream& s = next.stream[k];
+    if (ztim.elapsed < s.retry_at) return false;
+    const int retry = due_retry();
+    if (retry >= 0) {
+        next.retries[retry].set_aside = false;
+        s.entry = retry;
+    } else if (next.hand_out < n) {
+        s.entry = next.hand_out++;
+    } else {
+        return false;
     }
-    next.file_index[k] = next.hand_out;
-    next.hand_out = std::min(next.hand_out + 1, n);
+    set_state(k, xfer_working);
+    return true;
 }
 
 static bool work_remains(int n)
 {
-    if (!next.redo.empty()) return true;
-    for (int k = 0; k < xfer_streams; ++k) {
-        if (next.unpacking[k].worker || next.downloaded[k]) return true;
-        if (next.active[k] && next.file_index[k] < n) return true;
-    }
+    if (retries_waiting() || next.hand_out < n) return true;
+    for (const xfer_stream& s : next.stream)
+        if (s.unpacking.worker || (s.state != xfer_idle && s.state != xfer_wanting)) return true;
     return false;
 }
+
+// Stream k's steps in one call: it goes straight on from a finished entry
+// with its next one, so a download starts at once rather than a call
+// later. Entries it only passes over (nothing to fetch or delete) hardly
+// count.
+static void run_stream(int k, int n)
+{
+    xfer_stream& s = next.stream[k];
+    for (int work = 0, seen = 0; work < xfer_entries_per_call && seen < xfer_passes_per_call; ++seen) {
+        if (s.state == xfer_idle) break;
+        if (s.state == xfer_wanting && !take_entry(k, n)) break;
+        const file_version_struct& v = version_of(s.entry);
+        const bool passing_over = !v.fetch && !v.nuke;
+        const entry_step step = step_entry(k);
+        if (step == step_running) break;
+        if (step == step_finished) adapt_streams(k);
+        else set_state(k, xfer_wanting);
+        if (!passing_over) ++work;
+    }
+}
+
+float XFER_progress_kb() { return next.kb_done_counted + next.kb_expanded_in_flight; }
 
 int grab_files()
 {
     const int n = int(sim_info.size());
     next.kb_in_flight = 0;
+    next.kb_expanded_in_flight = 0;
     for (int k = 0; k < xfer_streams; ++k) collect_unpacked(k);
-    // A stream that finishes an entry goes straight on with its next one:
-    // a download starts at once rather than a call later. Entries it only
-    // passes over (nothing to fetch or delete) hardly count.
-    for (int k = 0; k < xfer_streams; ++k) {
-        for (int work = 0, seen = 0; work < xfer_entries_per_call && seen < xfer_passes_per_call && next.active[k];
-             ++seen) {
-            if (next.needs_file[k]) take_entry(k, n);
-            if (next.file_index[k] >= n) break;
-            const file_version_struct& v = sim_info[size_t(next.file_index[k])].versions.back();
-            const bool passing_over = !v.fetch && !v.nuke;
-            if (step_entry(k) != step_finished) break;
-            adapt_streams(k);
-            if (!passing_over) ++work;
-        }
-    }
-    next.kb_in_flight += kb_handed_to_workers();
+    for (int k = 0; k < xfer_streams; ++k) run_stream(k, n);
+    count_handed_to_workers();
     if (work_remains(n)) return stg.install_error;
     next.all_done = 1;
     remove_emptied_folders();

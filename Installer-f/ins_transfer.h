@@ -1,63 +1,94 @@
 // ins_transfer: the transfer engine. It carries out the per-file decisions:
 // downloads the archive of every file marked fetch over up to four polled
-// streams (HTTP slots 2..5), unpacks it into the destination, deletes every
-// file marked nuke, removes the folders those deletions emptied and, when
-// asked, renames the destination folder to the release name. grab_files
-// does one step of every active stream and returns at once; the screen
-// calls it repeatedly for its slice of each frame. The number of streams
-// follows the measured rate (or the "_stream_count" preference), and a
-// failed download makes the stream pick another server (one that has not
-// failed since it last worked, while there is one) and retry its own entry
-// after a pause that doubles from 1 s up to 30 s, without a limit on the
-// number of tries.
-// Nothing from a server reaches the destination unchecked: an archive must
-// hold exactly the listed file (plus its AppleDouble record), no entry may
-// write more than the listed size, it is unpacked (with its record) under
-// temporary names in the file's own folder with the destination as the
-// containment root, and only a file whose MD5 is the one the directory
-// lists replaces the installed one; anything else counts as a failed
-// download, leaves nothing behind, and the user's old file stays as it was.
-// An archive is unpacked on a worker thread, or without workers a slice
+// streams (HTTP slots 2..5), has the zip layer put it in place, deletes
+// every file marked nuke, removes the folders those deletions emptied and,
+// when asked, renames the destination folder to the release name.
+// grab_files does one step of every active stream and returns at once; the
+// screen calls it repeatedly for its slice of each frame. The number of
+// streams follows the measured rate (or the "_stream_count" preference).
+// Each stream is one record whose state changes in one place.
+// A failed download or a refused archive sets its entry aside: the entry
+// waits its own pause (1 s, doubling up to 30 s, kept until the entry
+// itself is installed, whatever other files do) while the stream goes on
+// with other entries, and the current server is changed (to one that has
+// not failed since it last worked, while there is one). A failed download
+// also pauses its stream, so a dead connection is not asked for every
+// entry in turn. There is no limit on the number of tries; once every
+// server has refused an entry's archive, XFER_damaged_note names it.
+// Nothing from a server reaches the destination unchecked: the zip layer's
+// install job (zip_install_start) writes the file under a temporary name of
+// this process, checks its size and MD5 and renames it into place; anything
+// else counts as a failed download, leaves nothing behind, and the user's
+// old file stays as it was.
+// One unpack path: the install job runs on a worker thread when there are
+// workers (the stream goes on downloading its next entry meanwhile, one
+// call per stream at a time), else on this thread a slice
 // (xfer_unpack_slice bytes) per step, so a large file does not hold up the
-// frame. On a worker the stream does not wait for it: it downloads its
-// next entry meanwhile (one call per stream at a time), and an entry whose
-// archive the worker refuses is fetched again, from another server, before
-// new ones. A failure to write the destination is shown once per kind and
+// frame. A failure to write the destination is shown once per kind and
 // transfer.
 // Owns: the stream table `next`. Depends on: the HTTP client (http), the
-// zip reader, the file operations, the release model, the server choice,
-// the installer globals and stg, the clock ztim, the alert channel, the log
-// jer. Does not: draw, decide per file, or make folders (ins_dirs).
-// Threads: main thread only; the unpacking of archives runs on the worker
-// threads when there are any (each call has its own copies of what it
-// reads, and its log lines are written to jer when the stream collects it).
+// zip layer's install job, the file operations, the release model, the
+// server choice, the installer globals and stg, the clock ztim, the alert
+// channel, the log jer. Does not: draw, decide per file, or make folders
+// (ins_dirs).
+// Threads: main thread only; the install jobs run on the worker threads
+// when there are any (each call has its own copies of what it reads, and
+// its log lines are written to jer when the stream collects it).
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
-#include <vector>
 
 const int xfer_streams = 4;     // streams 0..3 use HTTP slots 2..5
 const int xfer_first_slot = 2;  // slot of stream 0
 
-struct zip_unpack_job;
+struct zip_install_job;
 struct xfer_worker_unpack;
 
-// An archive a stream is unpacking, a slice per step, so a large file
-// does not hold up the frame.
-struct xfer_unpacking {
-    zip_unpack_job* job = nullptr;  // the zip reader's job; null when none
-    std::string archive;            // the downloaded archive
-    std::string destination;        // the file it replaces
-    std::string sig_want;           // the MD5 the directory lists
-    uint64_t    max_bytes = 0;      // most bytes the file may hold
-    std::string temp;               // the name it is written under, beside destination
-    std::string written;            // the reader's first-name string (must outlive the job)
-    xfer_worker_unpack* worker = nullptr;  // the worker's call doing all of it; null when none
-    int         entry = -1;         // index into sim_info of the file it installs
-    int         server = 0;         // server index the archive came from
+// What a stream is doing.
+enum xfer_state {
+    xfer_idle,        // not in use until the rate rule wants it
+    xfer_wanting,     // takes an entry at its next step (with none left it stays so)
+    xfer_working,     // works on its entry: a download runs in its slot
+    xfer_downloaded,  // its archive is whole and waits until its worker call has ended
+    xfer_installing   // its archive is put in place here, a slice per step
 };
+
+// An archive being put in place: the zip layer's job stepped on this
+// thread, or a worker's call running it.
+struct xfer_unpacking {
+    zip_install_job*    job = nullptr;     // stepped here; null when none
+    xfer_worker_unpack* worker = nullptr;  // the worker's call; null when none
+    std::string archive;                   // the downloaded archive
+    std::string destination;               // the file it replaces
+    int         entry = -1;                // index into sim_info of the file it installs
+    int         server = 0;                // server index the archive came from
+};
+
+// One stream: HTTP slot xfer_first_slot + its index, and two archive names
+// in the temporary folder used in turn (one downloads while a worker reads
+// the other).
+struct xfer_stream {
+    xfer_state     state = xfer_idle;
+    int            entry = 0;        // index into sim_info of the entry it works on
+    int            server = 0;       // server index its running download asks
+    int            archive_alt = 0;  // which of its two archive names the next download uses
+    float          retry_wait = 0;   // its pause after a failed download, s; 0 none
+    float          retry_at = 0;     // ztim.elapsed when it may take an entry again, s
+    xfer_unpacking unpacking;        // its archive being put in place
+};
+
+// An entry whose archive failed: it is tried again only after its own
+// pause, whatever other files do.
+struct xfer_retry {
+    float         wait = 0;         // its current pause, s
+    float         at = 0;           // ztim.elapsed when it may be tried again, s
+    bool          set_aside = false;// waiting for `at`; no stream holds it
+    std::set<int> refused_by;       // servers whose archive of it was refused
+};
+
 const uint64_t xfer_unpack_slice = 1 << 20;  // bytes unpacked per stream step
 const int xfer_entries_per_call = 8;          // most entries to fetch or delete a stream finishes per grab_files call
 const int xfer_passes_per_call = 256;         // most entries of any kind it goes through per call
@@ -67,23 +98,15 @@ const int xfer_passes_per_call = 256;         // most entries of any kind it goe
 struct next_class {
     int   hand_out = 0;                  // index into sim_info of the next entry to hand out
     int   all_done = 0;                  // the engine has finished; reset leaves it
-    int   active[xfer_streams] = {};     // the stream is in use
-    int   needs_file[xfer_streams] = {}; // the stream takes a new entry at its next step
-    int   file_index[xfer_streams] = {}; // the entry the stream works on
+    xfer_stream stream[xfer_streams];    // the streams
     float start_time = 0;                // ztim.elapsed at the last reset, s
     float kb_in_flight = 0;              // zipped KB received of running downloads, summed per call
+    float kb_expanded_in_flight = 0;     // the counted expanded KB those received bytes stand for
     float kb_done_zipped = 0;            // zipped KB of the entries installed since the reset
     float kb_done_expanded = 0;          // expanded KB of those entries
-    float retry_wait[xfer_streams] = {}; // the stream's current pause after failures, s; 0 none
-    float retry_at[xfer_streams] = {};   // ztim.elapsed when it may try again, s
-    int   server[xfer_streams] = {};     // server index the stream's running download asks
+    float kb_done_counted = 0;           // the same as the release's totals count it (REL_counted_kb)
     std::set<int> alerted;               // error codes already shown in this transfer
-    xfer_unpacking unpacking[xfer_streams];  // the stream's archive being unpacked
-    // With workers a stream downloads its next archive while a worker
-    // unpacks its last one: it has two archive names and uses them in turn.
-    int   archive_alt[xfer_streams] = {}; // which of the stream's two names the next download uses
-    int   downloaded[xfer_streams] = {};  // the stream's archive is whole and waits for its worker call
-    std::vector<int> redo;               // entries whose archive a worker refused: fetched again first
+    std::map<int, xfer_retry> retries;   // entries that failed, by index into sim_info
 };
 extern next_class next;
 
@@ -105,9 +128,9 @@ enum xfer_unpack {
     xfer_unpack_failed = 2 // the file could not be written here: alert, stg.install_error
 };
 
-// Unpacks archive (which must hold the file named by destination's last
-// component, of at most max_bytes) next to destination, checks its MD5
-// against sig_want, puts it in place, makes programs inside bundles
+// Puts the file of archive (which must hold the file named by
+// destination's last component, of at most max_bytes) in place after
+// checking its MD5 against sig_want, makes programs inside bundles
 // executable, logs (with stg.log_actions) and deletes the archive.
 xfer_unpack extract_and_delete_file(std::string archive, std::string destination, const std::string& sig_want,
                                     uint64_t max_bytes = UINT64_MAX);
@@ -123,12 +146,19 @@ uint64_t XFER_listed_limit(float size_kb);
 void XFER_wait(uint64_t us);
 const uint64_t xfer_wait_us = 500;
 
-// How many streams have their archive unpacked on a worker thread. With
-// workers (THREAD_make_workers), a downloaded archive is unpacked, checked
-// and put in place by a worker while the main thread goes on; the stream
-// collects the outcome at a later step and reports it as the slices on
-// the main thread would. Without workers the slices run here.
+// How many streams have their archive put in place on a worker thread.
 int XFER_unpacking();
+
+// The installed kilobytes the transfer stands at: the expanded size of the
+// files installed since the reset plus, for each running download, the
+// same share of its file as it has received of its archive. It is the one
+// quantity of the progress figures and reaches the release's kilobytes to
+// install exactly when the last file is in place.
+float XFER_progress_kb();
+
+// Once every server has refused the archive of an entry: "The file F could
+// not be installed from any of the N servers: ..."; else empty.
+std::string XFER_damaged_note();
 
 // The streams wanted for a rate in KB/s: 9, 8, 6, 4 above 200, 150, 100
 // and 50 KB/s, else 2; a non-zero stream_count preference instead.

@@ -12,6 +12,7 @@
 //   [SECTION] resource forks
 //   [SECTION] folders and plain files
 //   [SECTION] unpacking an archive
+//   [SECTION] putting one archived file in place
 //   [SECTION] packing a file
 #include "io_zip.h"
 
@@ -78,7 +79,17 @@ struct plain_file_run {
     std::string     out_path;  // for log lines
     uint64_t        total = 0; // bytes written so far
     bool            hashing = false;  // its bytes go into md5 as they are written
+    bool            hold = false;     // it stays under its temporary name for the caller's check
     MD5_CTX         md5;       // the digest so far, while hashing
+};
+
+// The first entry of an install job, and its AppleDouble record, once they
+// are whole under their temporary names in the output folder.
+struct held_file {
+    std::string tmp;       // the entry's temporary; empty when none is held
+    std::string fork_tmp;  // its record's temporary; empty when none
+    dev_t       dev = 0;   // identity of what this run wrote under tmp
+    ino_t       ino = 0;
 };
 
 // Where the walk through the archive stands.
@@ -115,6 +126,8 @@ struct unpack_run {
     bool        hash_first = false;  // take the first entry's digest as it is written
     bool        hashing_entry = false;  // the entry being taken is that first one
     std::string first_md5;      // its digest once written whole, else empty
+    bool        hold_first = false;  // keep the first entry and its record under temporary names
+    held_file   held;           // ... which are these
 };
 
 struct zip_unpack_job {
@@ -555,8 +568,10 @@ static int parse_apple_double(const std::string& head, uint64_t total, apple_dou
 
 // [SECTION] links
 
-int unzip_symlink(unzFile zip, const std::string& out_path, const unz_file_info64& info,
-                  const zip_entry_place& place)
+// Reads the current entry (a link) into *target and checks that the target
+// stays inside the root. Returns 0 or a code.
+static int read_link_target(unzFile zip, const std::string& out_path, const unz_file_info64& info,
+                            const zip_entry_place& place, std::string* target_out)
 {
     if (info.uncompressed_size > kLinkMax) {
         jer_here() << "Refused zip link " << log_safe(out_path) << ": its target is too long\n";
@@ -578,19 +593,72 @@ int unzip_symlink(unzFile zip, const std::string& out_path, const unz_file_info6
             << ": it leads out of " << log_safe(place.root) << "/\n";
         return ZIP_FAIL(err_zip_read);
     }
-    std::string tmp;
+    *target_out = target;
+    return 0;
+}
+
+int unzip_symlink(unzFile zip, const std::string& out_path, const unz_file_info64& info,
+                  const zip_entry_place& place)
+{
+    std::string target, tmp;
+    int err = read_link_target(zip, out_path, info, place, &target);
+    if (err) return err;
     err = make_temp_link(place.dir_fd, target, tmp);
     if (err) return ZIP_FAIL(err);
     return commit_temp(place.dir_fd, tmp, place.leaf, 0);
 }
 
+// The MD5 of bytes as 32 lower-case hexadecimal digits.
+static std::string md5_text(MD5_CTX& md5)
+{
+    MD5Final(&md5);
+    char text[33];
+    MD5DigestToText(md5.digest, text);
+    return std::string(text, 32);
+}
+
+// Notes what stands under the held temporary name, so that only what this
+// run wrote is ever renamed into place.
+static int note_held(unpack_run& run, int dir_fd, const std::string& tmp)
+{
+    struct stat st;
+    if (fstatat(dir_fd, tmp.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return ZIP_FAIL(errno);
+    run.held.tmp = tmp;
+    run.held.dev = st.st_dev;
+    run.held.ino = st.st_ino;
+    return 0;
+}
+
+// The first entry of an install job is a link: made under a temporary name
+// and held there; its digest is that of its target text.
+static int hold_link(unpack_run& run, const std::string& out_path, const unz_file_info64& info,
+                     const zip_entry_place& place)
+{
+    std::string target, tmp;
+    int err = read_link_target(run.zip, out_path, info, place, &target);
+    if (err) return err;
+    err = make_temp_link(place.dir_fd, target, tmp);
+    if (err) return ZIP_FAIL(err);
+    err = note_held(run, place.dir_fd, tmp);
+    if (err) {
+        unlinkat(place.dir_fd, tmp.c_str(), 0);
+        return err;
+    }
+    MD5_CTX md5;
+    MD5Init(&md5);
+    MD5UpdateWide(&md5, reinterpret_cast<const unsigned char*>(target.data()), target.size());
+    run.first_md5 = md5_text(md5);
+    return 0;
+}
+
 // [SECTION] resource forks
 
-int unzip_resource_fork(unzFile zip, const std::string& out_path, const unz_file_info64& info,
-                        const zip_entry_place& place)
+// Writes the current entry (an AppleDouble record) under a temporary name
+// in the place's folder, *tmp, and checks it; with no folder it is only
+// checked. On a failure nothing is left. Returns 0 or a code.
+static int write_fork_temp(unzFile zip, const unz_file_info64& info, const zip_entry_place& place,
+                           std::string* tmp_out)
 {
-    (void)out_path;
-    if (place.leaf.compare(0, 2, "._") != 0) return 0;  // names no file
     int err = unzOpenCurrentFile(zip);
     if (err) return ZIP_FAIL(err);
     // The record is kept under a temporary name until it has proved whole
@@ -608,16 +676,28 @@ int unzip_resource_fork(unzFile zip, const std::string& out_path, const unz_file
     if (!err) err = close_entry(zip);
     if (!err) err = parse_apple_double(head, info.uncompressed_size, record);
     if (fd >= 0 && close(fd) != 0 && !err) err = ZIP_FAIL(errno);
-    if (fd < 0) return err;
+    if (fd >= 0 && err) unlinkat(place.dir_fd, tmp.c_str(), 0);
+    if (!err) *tmp_out = tmp;
+    return err;
+}
+
+int unzip_resource_fork(unzFile zip, const std::string& out_path, const unz_file_info64& info,
+                        const zip_entry_place& place)
+{
+    (void)out_path;
+    if (place.leaf.compare(0, 2, "._") != 0) return 0;  // names no file
+    std::string tmp;
+    const int err = write_fork_temp(zip, info, place, &tmp);
+    if (err || place.dir_fd < 0) return err;
     // The fork belongs to the file of the same name without "._"; with no
     // such file there is nothing to attach it to, and it is dropped.
     struct stat st;
     bool target_there = fstatat(place.dir_fd, place.leaf.c_str() + 2, &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!err && !target_there) {
+    if (!target_there) {
         unlinkat(place.dir_fd, tmp.c_str(), 0);
         return 0;
     }
-    return commit_temp(place.dir_fd, tmp, place.leaf, err);
+    return commit_temp(place.dir_fd, tmp, place.leaf, 0);
 }
 
 // [SECTION] folders and plain files
@@ -681,6 +761,7 @@ static int begin_plain_file(unpack_run& run, const unz_file_info64& info, const 
     f.info = info;
     f.out_path = out_path;
     f.hashing = run.hashing_entry;
+    f.hold = run.hashing_entry && run.hold_first;
     if (f.hashing) MD5Init(&f.md5);
     return 0;
 }
@@ -695,15 +776,12 @@ static int end_plain_file(unpack_run& run, int err)
     if (!err) err = apply_attributes(f.fd, f.info);
     if (close(f.fd) != 0 && !err) err = ZIP_FAIL(errno);
     f.fd = -1;
-    err = commit_temp(f.place.dir_fd, f.tmp, f.place.leaf, err);
+    if (f.hold && !err) err = note_held(run, f.place.dir_fd, f.tmp);
+    if (f.hold && err) unlinkat(f.place.dir_fd, f.tmp.c_str(), 0);
+    if (!f.hold) err = commit_temp(f.place.dir_fd, f.tmp, f.place.leaf, err);
     if (err) log_entry_failure("Zip to file failed with error ", err, f.out_path);
     // NOTE: an empty file has no digest, as calc_file_md5 gives none for it.
-    if (!err && f.hashing && f.total > 0) {
-        MD5Final(&f.md5);
-        char text[33];
-        MD5DigestToText(f.md5.digest, text);
-        run.first_md5.assign(text, 32);
-    }
+    if (!err && f.hashing && f.total > 0) run.first_md5 = md5_text(f.md5);
     return err;
 }
 
@@ -756,6 +834,25 @@ static int place_entry(unpack_run& run, const std::vector<std::string>& parts, z
     return open_entry_folder(run, parts, parts.size() - 1, place.dir_fd);
 }
 
+// In an install job the only record allowed is the first entry's: it is
+// written and checked under a temporary name and held with the file.
+static int hold_fork_entry(unpack_run& run, const std::vector<std::string>& parts, const unz_file_info64& info,
+                           const std::string& out_path)
+{
+    if (parts.size() != 1 || run.held.tmp.empty() || !run.held.fork_tmp.empty()) {
+        log_refusal(out_path, "it is not the record of the archive's file");
+        return ZIP_FAIL(err_zip_read);
+    }
+    zip_entry_place place;
+    place.dir_fd = run.out_fd;
+    place.leaf = parts.back();
+    place.root = run.root;
+    place.max_bytes = run.max_entry;
+    const int err = write_fork_temp(run.zip, info, place, &run.held.fork_tmp);
+    if (err) log_entry_failure("Unzip RF failed with error ", err, out_path);
+    return err;
+}
+
 // An AppleDouble entry: "__MACOSX/" then the path of the file it belongs
 // to, whose last component carries "._" before the file's name.
 static int unpack_fork_entry(unpack_run& run, const std::string& name, const unz_file_info64& info,
@@ -773,6 +870,7 @@ static int unpack_fork_entry(unpack_run& run, const std::string& name, const unz
     // The record of a first entry written under another name goes with it.
     if (!run.first_name.empty() && parts.size() == 1 && parts.back() == "._" + run.first_name)
         parts.back() = "._" + run.first_written;
+    if (run.hold_first) return hold_fork_entry(run, parts, info, out_path);
     zip_entry_place place;
     int err = place_entry(run, parts, place);
     if (err == err_zip_read) log_refusal(name, "it passes through a symbolic link");
@@ -814,6 +912,7 @@ static int unpack_entry(unpack_run& run, const std::string& name, unsigned long 
     int err = place_entry(run, parts, place);
     if (err == err_zip_read) log_refusal(name, "it passes through a symbolic link");
     if (!err && folder) err = unzip_folder(place);
+    else if (!err && link && run.hashing_entry && run.hold_first) err = hold_link(run, out_path, info, place);
     else if (!err && link) err = unzip_symlink(run.zip, out_path, info, place);
     else if (!err && (err = begin_plain_file(run, info, place, out_path)) == 0) return 0;  // bytes follow
     if (err && !folder)
@@ -978,6 +1077,146 @@ int zip_to_file(std::string zip_path, std::string out_dir, std::string* first_na
     while (!err && !done) err = zip_job_step(job, UINT64_MAX, &done);
     zip_job_end(job);
     return err;
+}
+
+// [SECTION] putting one archived file in place
+
+struct zip_install_job {
+    zip_install_request req;
+    zip_unpack_job*     unpack = nullptr;  // null when it could not start
+    int                 err = 0;           // the first failure
+    bool                bad = false;       // that failure is the archive's
+    bool                finished = false;  // every step is done, or a failure ended them
+};
+
+// True when the archive holds the file leaf as its first entry and nothing
+// else but AppleDouble records: the form every release archive has. Any
+// other entry would land beside the file unchecked. Leaves the archive at
+// an undefined entry.
+static bool holds_only(unzFile zip, const std::string& leaf)
+{
+    bool ok = unzGoToFirstFile(zip) == UNZ_OK;
+    for (bool first = true; ok; first = false) {
+        unz_file_info64 info;
+        char name[kNameMax];
+        if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
+            info.size_filename >= sizeof name)
+            return false;
+        const std::string entry(name, info.size_filename);
+        if (first) ok = entry == leaf;
+        else ok = entry == "__MACOSX/" || entry == "__MACOSX/._" + leaf;
+        const int step = unzGoToNextFile(zip);
+        if (step == UNZ_END_OF_LIST_OF_FILE) break;
+        if (step != UNZ_OK) ok = false;
+    }
+    return ok;
+}
+
+// Codes that say the archive itself is at fault (cannot be opened, short or
+// corrupt entries, a refused name or link, a bad AppleDouble record), as
+// against codes from writing the destination.
+static bool archive_fault(int code) { return code < 0 || code >= 20000; }
+
+static void install_failed(zip_install_job* job, int err, bool bad)
+{
+    if (job->err) return;
+    job->err = err;
+    job->bad = bad;
+    job->finished = true;
+}
+
+zip_install_job* zip_install_start(const zip_install_request& req)
+{
+    zip_install_job* job = new zip_install_job;
+    job->req = req;
+    int err = 0;
+    job->unpack = zip_job_start(req.archive, req.folder, nullptr, 0, req.root, req.max_bytes, &err);
+    if (!job->unpack) {
+        install_failed(job, err, archive_fault(err));
+        return job;
+    }
+    unpack_run& run = job->unpack->run;
+    if (req.leaf.empty() || req.leaf.find('/') != std::string::npos || !holds_only(run.zip, req.leaf)) {
+        jer_here() << "Refused archive " << log_safe(req.archive) << ": it does not hold just the file "
+                   << log_safe(req.leaf) << ".\n";
+        install_failed(job, ZIP_FAIL(err_zip_read), true);
+        return job;
+    }
+    run.hold_first = true;
+    run.hash_first = true;
+    return job;
+}
+
+bool zip_install_step(zip_install_job* job, uint64_t budget)
+{
+    if (job->finished) return true;
+    bool done = false;
+    const int err = zip_job_step(job->unpack, budget, &done);
+    if (err == err_zip_read)
+        jer_here() << "Refused archive " << log_safe(job->req.archive) << ": it is damaged or larger than listed.\n";
+    if (err) install_failed(job, err, archive_fault(err));
+    if (done && !job->err && job->unpack->run.held.tmp.empty()) install_failed(job, ZIP_FAIL(err_zip_read), true);
+    job->finished = job->finished || done;
+    return job->finished;
+}
+
+// The held file is the one the listing names and still the one this job
+// wrote: then it and its record replace what stands at the leaf, through
+// the output folder's descriptor.
+static void put_in_place(zip_install_job* job)
+{
+    unpack_run& run = job->unpack->run;
+    const std::string md5 = run.first_md5.empty() ? "NONE" : run.first_md5;
+    if (md5 != job->req.md5_want) {
+        jer_here() << "Refused archive " << log_safe(job->req.archive) << ": its file has MD5 " << md5
+                   << ", the directory lists " << log_safe(job->req.md5_want) << ".\n";
+        install_failed(job, ZIP_FAIL(err_zip_read), true);
+        return;
+    }
+    struct stat st;
+    if (fstatat(run.out_fd, run.held.tmp.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != run.held.dev ||
+        st.st_ino != run.held.ino) {
+        jer_here() << "Refused archive " << log_safe(job->req.archive)
+                   << ": its file was replaced under its temporary name before it was put in place.\n";
+        install_failed(job, ZIP_FAIL(err_zip_read), true);
+        return;
+    }
+    if (renameat(run.out_fd, run.held.tmp.c_str(), run.out_fd, job->req.leaf.c_str()) != 0) {
+        install_failed(job, ZIP_FAIL(errno), false);
+        return;
+    }
+    run.held.tmp.clear();
+    if (run.held.fork_tmp.empty()) return;
+    const std::string fork_leaf = "._" + job->req.leaf;
+    if (renameat(run.out_fd, run.held.fork_tmp.c_str(), run.out_fd, fork_leaf.c_str()) != 0)
+        install_failed(job, ZIP_FAIL(errno), false);
+    else run.held.fork_tmp.clear();
+}
+
+zip_install_result zip_install_end(zip_install_job* job)
+{
+    zip_install_result result;
+    if (!job->finished) install_failed(job, ZIP_FAIL(ECANCELED), false);
+    else if (!job->err) put_in_place(job);
+    if (job->unpack) {
+        unpack_run& run = job->unpack->run;
+        for (const std::string* tmp : {&run.held.tmp, &run.held.fork_tmp})
+            if (!tmp->empty()) unlinkat(run.out_fd, tmp->c_str(), 0);
+        zip_job_end(job->unpack);
+    }
+    result.code = job->err;
+    result.status = job->err == 0 ? zip_install_done : job->bad ? zip_install_bad_archive : zip_install_write_failed;
+    if (job->err == ECANCELED && !job->bad) result.status = zip_install_cancelled;
+    delete job;
+    return result;
+}
+
+zip_install_result zip_install_file(const zip_install_request& req)
+{
+    zip_install_job* job = zip_install_start(req);
+    while (!zip_install_step(job, UINT64_MAX)) {
+    }
+    return zip_install_end(job);
 }
 
 // [SECTION] packing a file

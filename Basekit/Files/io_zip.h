@@ -75,6 +75,49 @@ void zip_job_hash_first(zip_unpack_job* job);
 // asked, a link, an empty file, not finished, a failure).
 bool zip_job_first_md5(const zip_unpack_job* job, std::string* hex);
 
+// Puts one archived file in place, checked: the archive must hold the file
+// leaf (and at most its AppleDouble record) and nothing else; the file is
+// written under one temporary name of this process (".skyzip-PID-N.tmp")
+// in folder, never more than max_bytes, its MD5 taken as it is written;
+// only when that is md5_want, and the name still holds what this job
+// wrote, is it renamed over leaf through the folder's descriptor (then
+// its record over "._" + leaf). Anything else leaves nothing behind and
+// the old file as it was. Paths get app_path before them; nothing is
+// written outside root ("" means folder).
+struct zip_install_request {
+    std::string archive;               // the downloaded archive
+    std::string folder;                // the folder the file goes into, ending in '/'
+    std::string leaf;                  // the file's name in it
+    std::string root;                  // containment root
+    uint64_t    max_bytes = UINT64_MAX;// most bytes the file may hold
+    std::string md5_want;              // 32 lower-case hexadecimal digits
+};
+
+// What one install job came to.
+enum zip_install_status {
+    zip_install_done = 0,      // the checked file replaced the old one
+    zip_install_bad_archive,   // the archive is not the listed file (damaged, other, larger, extra entries)
+    zip_install_write_failed,  // the file could not be written or renamed at its place
+    zip_install_cancelled      // ended before its last step
+};
+struct zip_install_result {
+    zip_install_status status = zip_install_done;
+    int code = 0;  // 0, or the code that failed (io_errcodes.h, errno values, minizip's)
+};
+
+// The job a slice at a time, so that a caller can stop it between slices:
+// zip_install_start never fails (a failure is kept for the end);
+// zip_install_step writes about budget more bytes and is true once nothing
+// is left to write; zip_install_end checks and renames when every step was
+// done (else removes what was written) and frees the job. One thread at a
+// time per job; jobs on different threads are independent.
+struct zip_install_job;
+zip_install_job* zip_install_start(const zip_install_request& request);
+bool zip_install_step(zip_install_job* job, uint64_t budget);
+zip_install_result zip_install_end(zip_install_job* job);
+// All of it in one call.
+zip_install_result zip_install_file(const zip_install_request& request);
+
 // Opens an archive for reading by its full path (no app_path added), or
 // null. Reads go by position (no seek calls between them), which halves
 // the system calls of a small archive's unpacking.

@@ -24,16 +24,7 @@ using sky_test::write_file;
 struct CaseSearch { int saved = g_case_sensitive; explicit CaseSearch(int on) { g_case_sensitive = on; } ~CaseSearch() { g_case_sensitive = saved; } };
 struct Prefix { std::string saved = app_path; explicit Prefix(const std::string& p) { app_path = p; } ~Prefix() { app_path = saved; } };
 
-static std::string md5_of(const std::string& bytes)
-{
-    MD5_CTX c;
-    MD5Init(&c);
-    MD5UpdateWide(&c, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    MD5Final(&c);
-    char text[33];
-    MD5DigestToText(c.digest, text);
-    return text;
-}
+static std::string md5_of(const std::string& bytes) { return sky_test::md5_hex(bytes); }
 
 // [SECTION] existence
 TEST(FileOps, ExistenceTests)

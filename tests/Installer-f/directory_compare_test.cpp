@@ -20,16 +20,7 @@ using sky_test::write_file;
 
 namespace {
 
-std::string md5_text(const std::string& bytes)
-{
-    MD5_CTX c;
-    MD5Init(&c);
-    MD5UpdateWide(&c, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    MD5Final(&c);
-    char text[33];
-    MD5DigestToText(c.digest, text);
-    return text;
-}
+std::string md5_text(const std::string& bytes) { return sky_test::md5_hex(bytes); }
 
 std::string upper(std::string s)
 {

@@ -281,8 +281,9 @@ TEST_F(EndToEnd, APictureTakenWhileTheWindowRestsIsTheScreenDrawn)
 
 // The progress as the screen shows it during a real transfer, slowed by the
 // server so the panel can be read several times: the percentage, "installed
-// X of Y" and the time left speak of one quantity, the archive bytes, whose
-// total is the download size the directory reading found.
+// X of Y" and the time left speak of one quantity, the installed bytes,
+// whose total is the install size the directory reading found (the demo's
+// files compress about 2:1), and the transfer ends at 100% of it.
 TEST_F(EndToEnd, ProgressTextsAgreeDuringARealTransfer)
 {
     serve_release(1);
@@ -300,8 +301,10 @@ TEST_F(EndToEnd, ProgressTextsAgreeDuringARealTransfer)
     ASSERT_EQ(run_installer(server.port(), tmp / "games/Skyrova/", script, &log), 0) << tail(log);
     const size_t read_at = log.find("Directory read and compared: ");
     ASSERT_NE(read_at, std::string::npos);
-    const float download_kb = std::strtof(log.c_str() + read_at + 29, nullptr);
-    ASSERT_GT(download_kb, 0);
+    const size_t install_at = log.find(" KB to download, ", read_at);
+    ASSERT_NE(install_at, std::string::npos);
+    const float install_kb = std::strtof(log.c_str() + install_at + 17, nullptr);
+    ASSERT_GT(install_kb, 0);
 
     int seen = 0;
     std::istringstream lines(log);
@@ -317,11 +320,18 @@ TEST_F(EndToEnd, ProgressTextsAgreeDuringARealTransfer)
         const float y = std::strtof(line.c_str() + line.find(" of ", x_at) + 4, nullptr);
         // Sizes are shown in megabytes cut to one decimal: the true value
         // lies in [shown, shown + 0.1).
-        const float total_mb = download_kb / 1000, done_mb = pct / 100 * total_mb;
+        const float total_mb = install_kb / 1000, done_mb = pct / 100 * total_mb;
         EXPECT_NEAR(y + 0.05f, total_mb, 0.051f);
         EXPECT_NEAR(x + 0.05f, done_mb, 0.052f);
     }
     EXPECT_GE(seen, 2) << tail(log);
+    const size_t end_at = log.find("Progress at the end: ");
+    ASSERT_NE(end_at, std::string::npos) << tail(log);
+    const std::string end_line = log.substr(end_at, log.find('\n', end_at) - end_at);
+    EXPECT_NE(end_line.find(" 100.0% done with the internet install"), std::string::npos) << end_line;
+    const size_t x_at = end_line.find("having installed ") + 17, of_at = end_line.find(" of ", x_at);
+    EXPECT_EQ(end_line.substr(x_at, of_at - x_at), end_line.substr(of_at + 4, end_line.find(" for the") - of_at - 4))
+        << end_line;
 }
 
 TEST(DriveScript, StepsAreParsedLineByLine)

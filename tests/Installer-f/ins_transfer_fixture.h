@@ -155,12 +155,15 @@ protected:
                 continue;
             }
             const int kb = int(f.content.size() / 1000);
-            body += ins_fixture::file_line(f.platform, kb, kb, md5_of(src), name);
             for (const char* mirror : {"www/a/R/", "www/b/R/"}) {
                 const std::string zip = root + (mirror + f.path + ".zip");
                 make_parent(zip);
                 ASSERT_EQ(file_to_zip(src, zip), 0) << f.path;
             }
+            struct stat zip_st = {};
+            stat((root + "www/a/R/" + f.path + ".zip").c_str(), &zip_st);
+            const int zip_kb = list_archive_sizes ? int(zip_st.st_size / 1000) : kb;
+            body += ins_fixture::file_line(f.platform, zip_kb, kb, md5_of(src), name);
         }
         sky_test::write_file(temp_path + "directory.txt", ins_fixture::directory_text(body));
     }
@@ -219,7 +222,10 @@ protected:
             }
             EXPECT_EQ(tree[rel], (f.link ? "->" : "") + f.content) << rel;
         }
-        for (const auto& e : tree) EXPECT_EQ(e.first.find(".skyrova-"), std::string::npos) << e.first;
+        for (const auto& e : tree) {
+            EXPECT_EQ(e.first.find(".skyrova-"), std::string::npos) << e.first;
+            EXPECT_EQ(e.first.find(".skyzip-"), std::string::npos) << e.first;
+        }
         std::map<std::string, std::string> temp;
         list_tree(temp_path, "", temp);
         for (const auto& e : temp) EXPECT_EQ(e.first.find(".zip"), std::string::npos) << e.first;
@@ -241,6 +247,7 @@ protected:
     }
 
     std::string root;  // the test's folder, ending in '/'
+    bool list_archive_sizes = false;  // publish lists each archive's own size (else the file's)
     std::unique_ptr<sky_test::HttpServerProcess> server;
     bool saw_server_fail = false;
 };

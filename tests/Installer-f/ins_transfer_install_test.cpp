@@ -305,3 +305,88 @@ TEST_F(TransferInstall, ArchiveLargerThanItsListingFailsOverOnASmallDisk)
 }
 
 }  // namespace
+
+namespace {
+
+// A release of small files and one, "All/Resources/broken.bin", whose
+// archive every mirror serves damaged (another content under its name).
+class DamagedEverywhere : public xfer_fixture::TransferTest {
+protected:
+    void publish_damaged()
+    {
+        for (int i = 0; i < 24; ++i) files.push_back({"All/f" + std::to_string(i) + ".txt", std::string(3000, char('a' + i))});
+        files.push_back({"All/Resources/broken.bin", "the listed content"});
+        publish(files);
+        const std::string src = root + "wrong/broken.bin";
+        xfer_fixture::put(src, "not the listed content", false);
+        for (const char* mirror : {"www/a/R/", "www/b/R/"})
+            ASSERT_EQ(file_to_zip(src, root + mirror + "All/Resources/broken.bin.zip"), 0);
+        serve({"* pause-ms=2"});
+        ASSERT_EQ(read_directory(temp_path + "directory.txt", "scan"), 3);
+        make_dirs();
+        ASSERT_EQ(choose_files(), 1);
+        reset_streams();
+    }
+    int broken_requests()
+    {
+        int n = 0;
+        for (const auto& p : requests_by_path()) n += p.first.find("broken.bin") != std::string::npos ? p.second : 0;
+        return n;
+    }
+    // Every file but the damaged one is installed; that one is not there.
+    void expect_rest_installed()
+    {
+        std::vector<release_file> rest(files.begin(), files.end() - 1);
+        expect_installed(rest);
+        EXPECT_FALSE(sky_test::path_exists(dest_dir_path + "Resources/broken.bin"));
+    }
+    std::vector<release_file> files;
+};
+
+const char* const damaged_note =
+    "The file Resources/broken.bin could not be installed from any of the 2 servers: the archive they send is "
+    "damaged. I keep trying every ";
+
+// Over 60 s of the clock the damaged file waits its own doubling pause
+// (tries at 0, 1, 3, 7, 15 and 31 s) while the other files install; every
+// server refused it, so the note names it; the transfer does not end.
+TEST_F(DamagedEverywhere, FetchedAtItsOwnPaceOnTheClock)
+{
+    sky_test::FakeClock clock;
+    prepare(tmp.path());
+    publish_damaged();
+    const float start = ztim.elapsed;
+    while (ztim.elapsed - start < 60) {
+        clock.advance_seconds(0.05);
+        ztim.ztim_update();
+        for (int i = 0; i < 20; ++i) ASSERT_EQ(grab_files(), 0);
+        usleep(200);
+    }
+    const int asked = broken_requests();
+    EXPECT_LE(asked, 8);
+    EXPECT_GE(asked, 5);
+    expect_rest_installed();
+    EXPECT_EQ(XFER_damaged_note().rfind(damaged_note, 0), 0u) << XFER_damaged_note();
+    EXPECT_EQ(next.all_done, 0);
+    EXPECT_EQ(alerts.count(), 0u) << alerts.text();
+}
+
+// The same in real time, the streams driven as the screen drives them:
+// over 12 s the damaged file is asked for at most 5 times (0, 1, 3, 7 s).
+TEST_F(DamagedEverywhere, FetchedAtItsOwnPaceInRealTime)
+{
+    publish_damaged();
+    const uint64_t end = ztim_class::microsecs() + 12000000;
+    while (ztim_class::microsecs() < end) {
+        ztim.ztim_update();
+        ASSERT_EQ(grab_files(), 0);
+        XFER_wait(xfer_wait_us);
+    }
+    const int asked = broken_requests();
+    EXPECT_LE(asked, 5);
+    EXPECT_GE(asked, 3);
+    expect_rest_installed();
+    EXPECT_EQ(XFER_damaged_note().rfind(damaged_note, 0), 0u) << XFER_damaged_note();
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 // The engine's own rules: stream count, completion, progress fraction,
 // retry pacing, the reset, an unpacking failure and the rename guard.
+#include "ins_screen.h"
 #include "ins_transfer_fixture.h"
 
 namespace {
@@ -19,7 +20,12 @@ protected:
             sim_info.push_back(file_history_struct{{v}});
         }
     }
-    int active_count() const { return next.active[0] + next.active[1] + next.active[2] + next.active[3]; }
+    int active_count() const
+    {
+        int n = 0;
+        for (const xfer_stream& s : next.stream) n += s.state != xfer_idle;
+        return n;
+    }
 };
 
 TEST_F(TransferEngine, WantedStreamsByRate)
@@ -102,16 +108,16 @@ TEST_F(TransferEngine, RetriesArePacedWithoutLimit)
     for (int step = 0; step < 4000 && pauses.size() < 7; ++step) {
         clock.advance_seconds(0.05);
         ztim.ztim_update();
-        const float before = next.retry_at[0];
+        const float before = next.retries[0].at;
         ASSERT_EQ(grab_files(), 0);
-        if (next.retry_at[0] != before) pauses.push_back(next.retry_wait[0]);
+        if (next.retries[0].at != before) pauses.push_back(next.retries[0].wait);
         usleep(100);
     }
     const std::vector<float> expected = {1, 2, 4, 8, 16, 30, 30};
     EXPECT_EQ(pauses, expected);
     EXPECT_EQ(stg.server_fail, 1);
     EXPECT_EQ(stg.server_index, 0);
-    EXPECT_EQ(next.file_index[0], 0);
+    EXPECT_EQ(next.stream[0].entry, 0);
     EXPECT_EQ(next.hand_out, 1);
 }
 
@@ -128,7 +134,10 @@ TEST_F(TransferEngine, ResetCancelsDownloadsAndDeletesPartialArchives)
     make_dirs();
     ASSERT_EQ(choose_files(), 1);
     reset_streams();
-    for (int i = 0; i < 5000 && !(file_exists(temp_path + "0.zip") && file_exists(temp_path + "1.zip")); ++i) {
+    // Bounded by time, not by calls: a loaded machine (or a sanitizer) makes
+    // each call slower.
+    const uint64_t give_up = ztim_class::microsecs() + 30000000;
+    while (ztim_class::microsecs() < give_up && !(file_exists(temp_path + "0.zip") && file_exists(temp_path + "1.zip"))) {
         ztim.ztim_update();
         ASSERT_EQ(grab_files(), 0);
         usleep(500);
@@ -218,7 +227,7 @@ TEST_F(TransferEngine, LargeFileUnpacksASliceAPerCall)
     for (int i = 0; i < 200000 && r == 0; ++i) {
         ztim.ztim_update();
         r = grab_files();
-        if (next.unpacking[0].job) {
+        if (next.stream[0].unpacking.job) {
             ++calls_unpacking;
             const off_t now = temporary_bytes(dest_dir_path);
             largest_step = std::max(largest_step, now - last);
@@ -249,17 +258,80 @@ TEST_F(TransferEngine, ResetDuringUnpackingLeavesTheOldFile)
     ASSERT_EQ(choose_files(), 1);
     stg.stream_count = 1;
     reset_streams();
-    for (int i = 0; i < 200000 && !next.unpacking[0].job; ++i) {
+    for (int i = 0; i < 200000 && !next.stream[0].unpacking.job; ++i) {
         ztim.ztim_update();
         ASSERT_EQ(grab_files(), 0);
         usleep(100);
     }
-    ASSERT_NE(next.unpacking[0].job, nullptr);
+    ASSERT_NE(next.stream[0].unpacking.job, nullptr);
     ASSERT_GT(temporary_bytes(dest_dir_path), 0);
     reset_streams();
     EXPECT_EQ(sky_test::read_file(dest_dir_path + "big.bin"), "the old file");
     EXPECT_EQ(temporary_bytes(dest_dir_path), 0);
     EXPECT_FALSE(file_exists(temp_path + "0.zip"));
+}
+
+// Bytes that deflate about ratio:1: in every 1000, 1000 / ratio of noise
+// and zeros for the rest.
+std::string compressible(size_t n, int ratio, unsigned seed)
+{
+    std::string s(n, '\0');
+    uint32_t x = seed * 2654435761u + 1;
+    const size_t noisy = 1000 / size_t(ratio);
+    for (size_t i = 0; i < n; ++i) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        if (i % 1000 < noisy) s[i] = char(x);
+    }
+    return s;
+}
+
+// The progress is one quantity, installed kilobytes of those to install:
+// on releases that compress 1:1, 2:1 and 100:1 alike it stays within the
+// share of files installed (and the two downloads running), never falls
+// back, and is the whole exactly when the last file is in place.
+TEST_F(TransferEngine, ProgressCountsInstalledKilobytesWhateverTheCompression)
+{
+    for (int ratio : {1, 2, 100}) {
+        SCOPED_TRACE("ratio " + std::to_string(ratio));
+        sky_test::FakeClock clock;
+        prepare(tmp / ("r" + std::to_string(ratio) + "/"));
+        list_archive_sizes = true;
+        const int count = 8;
+        std::vector<release_file> files;
+        for (int i = 0; i < count; ++i)
+            files.push_back({"All/f" + std::to_string(i), compressible(200000, ratio, unsigned(i))});
+        publish(files);
+        serve({"* chunk=2000 pause-ms=1"});
+        ASSERT_EQ(read_directory(temp_path + "directory.txt", "scan"), 3);
+        ASSERT_EQ(make_dirs(), 0);
+        ASSERT_EQ(choose_files(), 1);
+        EXPECT_GE(stg.kb_to_install, stg.kb_to_fetch * float(ratio) / 2);
+        stg.stream_count = 2;
+        reset_streams();
+        float last = 0;
+        int r = 0, points = 0;
+        for (int step = 0; step < 400000 && r == 0; ++step) {
+            clock.advance_seconds(0.01);
+            ztim.ztim_update();
+            r = grab_files();
+            if (r) break;
+            int installed = 0;
+            for (const file_history_struct& h : sim_info) installed += h.versions.back().up_to_date;
+            const float done = XFER_progress_kb() / stg.kb_to_install;
+            EXPECT_GE(done + 1e-4f, float(installed) / count);
+            EXPECT_LE(done, float(installed + 2) / count + 1e-4f);
+            EXPECT_GE(done + 1e-5f, last);
+            last = done;
+            points += done > 0 && done < 1;
+            usleep(50);
+        }
+        ASSERT_EQ(r, 1);
+        EXPECT_GT(points, 10);
+        EXPECT_FLOAT_EQ(XFER_progress_kb(), stg.kb_to_install);
+        EXPECT_FLOAT_EQ(SCR_target_fraction(XFER_progress_kb(), stg.kb_to_install, 0, 0), 1.0f);
+        reset_streams();
+        server.reset();
+    }
 }
 
 // The folder takes the release name only when that name is one plain

@@ -42,17 +42,7 @@ protected:
     }
 };
 
-// Bytes that do not compress, different for every seed.
-std::string noise(size_t n, unsigned seed)
-{
-    std::string s(n, '\0');
-    uint32_t x = seed * 2654435761u + 1;
-    for (char& c : s) {
-        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-        c = char(x);
-    }
-    return s;
-}
+using sky_test::noise;
 
 // Many files in two folders (so streams unpack side by side into one
 // folder), a link and a program inside a bundle.
@@ -148,7 +138,10 @@ TEST_F(TransferWorkers, ResetWhileUnpackingLeavesOnlyWholeFiles)
             EXPECT_TRUE(it->second == f.content) << f.path << " is not whole";
         }
     }
-    for (const auto& e : tree) EXPECT_EQ(e.first.find(".skyrova-"), std::string::npos) << e.first;
+    for (const auto& e : tree) {
+        EXPECT_EQ(e.first.find(".skyrova-"), std::string::npos) << e.first;
+        EXPECT_EQ(e.first.find(".skyzip-"), std::string::npos) << e.first;
+    }
     std::map<std::string, std::string> temp;
     xfer_fixture::list_tree(temp_path, "", temp);
     for (const auto& e : temp) EXPECT_EQ(e.first.find(".zip"), std::string::npos) << e.first;
@@ -171,7 +164,7 @@ TEST_F(TransferWorkers, StreamDownloadsItsNextArchiveWhileAWorkerUnpacks)
         ztim.ztim_update();
         r = grab_files();
         for (int k = 0; k < xfer_streams; ++k)
-            overlapped |= next.unpacking[k].worker != nullptr && http.slots[xfer_first_slot + k] != nullptr;
+            overlapped |= next.stream[k].unpacking.worker != nullptr && http.slots[xfer_first_slot + k] != nullptr;
     }
     ASSERT_EQ(r, 1);
     EXPECT_TRUE(overlapped);

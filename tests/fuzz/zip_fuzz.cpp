@@ -90,5 +90,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     zip_to_file(dir + "in.zip", dir + "root/out/", &first, 0, dir + "root/");
     check_scratch(dir);
     fs::remove_all(dir + "root");
+    // The install job, asked for the archive's own first name: whatever the
+    // archive holds, at most that one file (and its record) lands, inside.
+    fs::create_directories(dir + "root/out");
+    zip_install_request request;
+    request.archive = dir + "in.zip";
+    request.folder = dir + "root/out/";
+    request.leaf = first.empty() || first.find('/') != std::string::npos ? "f" : first;
+    request.root = dir + "root/";
+    request.max_bytes = 1 << 20;
+    request.md5_want = std::string(32, '0');
+    const zip_install_result result = zip_install_file(request);
+    if (result.status == zip_install_done) abort();  // no archive matches that digest
+    for (const auto& e : fs::directory_iterator(dir + "root/out")) {
+        fprintf(stderr, "a refused archive left %s\n", e.path().c_str());
+        abort();
+    }
+    check_scratch(dir);
+    fs::remove_all(dir + "root");
     return 0;
 }

@@ -20,6 +20,7 @@
 
 #include "bk_alert.h"
 #include "bk_globals.h"
+#include "md5.h"
 #include "plat_time.h"
 
 extern char** environ;
@@ -161,6 +162,28 @@ bool path_exists(const std::string& path)
 {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
+}
+
+std::string noise(size_t n, unsigned seed)
+{
+    std::string s(n, '\0');
+    uint32_t x = seed * 2654435761u + 1;
+    for (char& c : s) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        c = char(x);
+    }
+    return s;
+}
+
+std::string md5_hex(const std::string& bytes)
+{
+    MD5_CTX c;
+    MD5Init(&c);
+    MD5UpdateWide(&c, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    MD5Final(&c);
+    char text[33];
+    MD5DigestToText(c.digest, text);
+    return std::string(text, 32);
 }
 
 // [SECTION] child programs

@@ -100,6 +100,11 @@ void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 bool path_exists(const std::string& path);
 
+// n bytes that do not compress, different for every seed.
+std::string noise(size_t n, unsigned seed);
+// The MD5 of bytes, 32 lower-case hexadecimal digits.
+std::string md5_hex(const std::string& bytes);
+
 // Runs a program with arguments and an environment addition, waits, and
 // returns its exit status (or 128 + signal); its output goes to the files.
 int run_program(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,

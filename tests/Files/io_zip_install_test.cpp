@@ -1,0 +1,196 @@
+// The install job: one archived file put in place only when it is the
+// listed file (one entry of the right name, size and MD5), through one
+// temporary name of this process, renamed only while that name still holds
+// what the job wrote; every refusal leaves the old file and no temporary.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "io_errcodes.h"
+#include "io_utils.h"
+#include "io_zip.h"
+#include "io_zip_test_writer.h"
+#include "test_support.h"
+
+using namespace zip_fixture;
+using sky_test::path_exists;
+using sky_test::read_file;
+using sky_test::TempDir;
+using sky_test::write_file;
+
+namespace {
+
+// The names in a folder that start with prefix.
+std::vector<std::string> names_starting(const std::string& folder, const std::string& prefix)
+{
+    std::vector<std::string> out;
+    DIR* d = opendir(folder.c_str());
+    if (!d) return out;
+    while (dirent* e = readdir(d))
+        if (std::string(e->d_name).rfind(prefix, 0) == 0) out.push_back(e->d_name);
+    closedir(d);
+    return out;
+}
+
+zip_install_request request_for(const TempDir& t, const std::string& leaf, const std::string& md5,
+                                uint64_t max_bytes = UINT64_MAX)
+{
+    zip_install_request r;
+    r.archive = t / "a.zip";
+    r.folder = t / "dest/";
+    r.leaf = leaf;
+    r.max_bytes = max_bytes;
+    r.md5_want = md5;
+    return r;
+}
+
+const std::string kFinder = std::string("APPLSkyr") + std::string(8, '\0');
+
+// Each kind of archive against the file the listing wants: only the listed
+// file is put in place, with its record; a refusal keeps the old file.
+TEST(ZipInstall, OnlyTheListedFileReplacesTheOldOne)
+{
+    sky_test::LogCapture log;
+    const std::string want = "the new file\n";
+    entry cut = file_entry("f.txt", want);
+    cut.bad_crc = true;
+    struct row {
+        const char*        what;
+        std::vector<entry> entries;
+        std::string        md5;       // "" the file's own
+        uint64_t           max_bytes;
+        zip_install_status status;
+        std::string        result;    // what f.txt holds afterwards
+    } rows[] = {
+        {"the listed file", {file_entry("f.txt", want)}, "", UINT64_MAX, zip_install_done, want},
+        {"with its record", {file_entry("f.txt", want), file_entry("__MACOSX/._f.txt", apple_double(kFinder, "rsrc"))},
+         "", UINT64_MAX, zip_install_done, want},
+        {"other bytes", {file_entry("f.txt", "not this release's")}, "", UINT64_MAX, zip_install_bad_archive, "old"},
+        {"an extra entry", {file_entry("f.txt", want), file_entry("g.txt", "x")}, "", UINT64_MAX,
+         zip_install_bad_archive, "old"},
+        {"another name", {file_entry("g.txt", want)}, "", UINT64_MAX, zip_install_bad_archive, "old"},
+        {"larger than listed", {file_entry("f.txt", want)}, "", 5, zip_install_bad_archive, "old"},
+        {"a wrong CRC", {cut}, "", UINT64_MAX, zip_install_bad_archive, "old"},
+        {"a malformed record", {file_entry("f.txt", want), file_entry("__MACOSX/._f.txt", "junk")}, "", UINT64_MAX,
+         zip_install_bad_archive, "old"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        TempDir t;
+        mkdir((t / "dest").c_str(), 0755);
+        write_file(t / "dest/f.txt", "old");
+        write(t / "a.zip", r.entries);
+        const std::string md5 = r.md5.empty() ? sky_test::md5_hex(want) : r.md5;
+        const zip_install_result result = zip_install_file(request_for(t, "f.txt", md5, r.max_bytes));
+        EXPECT_EQ(result.status, r.status);
+        EXPECT_EQ(result.code != 0, r.status != zip_install_done);
+        EXPECT_EQ(read_file(t / "dest/f.txt"), r.result);
+        EXPECT_FALSE(has_temp_files(t / "dest"));
+        EXPECT_FALSE(path_exists(t / "dest/g.txt"));
+        EXPECT_EQ(path_exists(t / "dest/._f.txt"), r.status == zip_install_done && r.entries.size() == 2);
+    }
+    EXPECT_NE(log.text().find("Refused archive "), std::string::npos);
+}
+
+// A link's digest is that of its target text; a link out of the folder
+// is refused.
+TEST(ZipInstall, LinksAreCheckedByTheirTarget)
+{
+    sky_test::LogCapture log;
+    TempDir t;
+    mkdir((t / "dest").c_str(), 0755);
+    write(t / "a.zip", {link_entry("l", "f.txt")});
+    EXPECT_EQ(zip_install_file(request_for(t, "l", sky_test::md5_hex("f.txt"))).status, zip_install_done);
+    std::string target;
+    EXPECT_TRUE(is_sim_link((t / "dest/l").c_str(), &target));
+    EXPECT_EQ(target, "f.txt");
+
+    write(t / "a.zip", {link_entry("m", "../../etc/passwd")});
+    EXPECT_EQ(zip_install_file(request_for(t, "m", sky_test::md5_hex("../../etc/passwd"))).status,
+              zip_install_bad_archive);
+    EXPECT_FALSE(path_exists(t / "dest/m"));
+    EXPECT_FALSE(has_temp_files(t / "dest"));
+}
+
+// Writing fails at the destination (a folder stands at the name): not the
+// archive's fault, and the folder is untouched.
+TEST(ZipInstall, AFolderAtTheNameIsAWriteFailure)
+{
+    TempDir t;
+    mkdir((t / "dest").c_str(), 0755);
+    mkdir((t / "dest/f.txt").c_str(), 0755);
+    write_file(t / "dest/f.txt/inside", "user data");
+    write(t / "a.zip", {file_entry("f.txt", "new")});
+    const zip_install_result r = zip_install_file(request_for(t, "f.txt", sky_test::md5_hex("new")));
+    EXPECT_EQ(r.status, zip_install_write_failed);
+    EXPECT_NE(r.code, 0);
+    EXPECT_EQ(read_file(t / "dest/f.txt/inside"), "user data");
+    EXPECT_FALSE(has_temp_files(t / "dest"));
+}
+
+// A job ended before its last step, and a job whose temporary was replaced
+// behind its back (another program at the same name), put nothing in place.
+TEST(ZipInstall, OnlyWhatTheJobWroteAndHashedIsRenamed)
+{
+    sky_test::LogCapture log;
+    TempDir t;
+    mkdir((t / "dest").c_str(), 0755);
+    write_file(t / "dest/f.bin", "old");
+    const std::string data = sky_test::noise(3 << 20, 1);
+    write(t / "a.zip", {file_entry("f.bin", data)});
+
+    zip_install_job* job = zip_install_start(request_for(t, "f.bin", sky_test::md5_hex(data)));
+    EXPECT_FALSE(zip_install_step(job, 1 << 20));
+    EXPECT_EQ(zip_install_end(job).status, zip_install_cancelled);
+    EXPECT_EQ(read_file(t / "dest/f.bin"), "old");
+    EXPECT_FALSE(has_temp_files(t / "dest"));
+
+    job = zip_install_start(request_for(t, "f.bin", sky_test::md5_hex(data)));
+    while (!zip_install_step(job, 1 << 20)) {
+    }
+    // The one temporary of this job carries this process's id.
+    const std::vector<std::string> temps = names_starting(t / "dest", ".skyzip-" + std::to_string(getpid()) + "-");
+    ASSERT_EQ(temps.size(), 1u);
+    write_file(t / "other", "another file's bytes");
+    ASSERT_EQ(rename((t / "other").c_str(), (t / "dest/" + temps[0]).c_str()), 0);
+    const zip_install_result r = zip_install_end(job);
+    EXPECT_EQ(r.status, zip_install_bad_archive);
+    EXPECT_EQ(read_file(t / "dest/f.bin"), "old");
+    EXPECT_NE(log.text().find("was replaced under its temporary name"), std::string::npos);
+}
+
+// Two processes installing different files into one folder at the same
+// time never take each other's bytes: every file holds its own archive's.
+TEST(ZipInstall, TwoProcessesInOneFolderKeepTheirOwnBytes)
+{
+    TempDir t;
+    mkdir((t / "dest").c_str(), 0755);
+    const std::string a = sky_test::noise(400000, 2), b = sky_test::noise(400000, 3);
+    write(t / "a.zip", {file_entry("a.bin", a)});
+    write(t / "b.zip", {file_entry("b.bin", b)});
+    zip_install_request ra = request_for(t, "a.bin", sky_test::md5_hex(a));
+    zip_install_request rb = request_for(t, "b.bin", sky_test::md5_hex(b));
+    rb.archive = t / "b.zip";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int bad = 0;
+        for (int i = 0; i < 20; ++i) bad += zip_install_file(rb).status != zip_install_done;
+        _exit(bad);
+    }
+    int bad = 0;
+    for (int i = 0; i < 20; ++i) bad += zip_install_file(ra).status != zip_install_done;
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(bad, 0);
+    EXPECT_TRUE(read_file(t / "dest/a.bin") == a);
+    EXPECT_TRUE(read_file(t / "dest/b.bin") == b);
+    EXPECT_FALSE(has_temp_files(t / "dest"));
+}
+
+}  // namespace
