@@ -11,6 +11,7 @@
 
 #include "bk_alert.h"
 #include "bk_globals.h"
+#include "bk_modal.h"
 #include "butn_button.h"
 #include "butn_list.h"
 #include "butn_preview.h"
@@ -276,10 +277,11 @@ int BTN_opensave(int open_save, int file_type, std::string* path)
     // The keys of the frame that opened the dialog belong to the screen
     // that opened it: they must not act in the dialog before it is seen.
     return_hit = escape_hit = delete_hit = 0;
+    MACIBM_modal open("the file browser");
     while (mnw.current_window == open_save) {
-        // A quit request (the window manager, a signal) ends the dialog as
-        // a cancel, so the program can shut down.
-        const pass_end end = app_done ? pass_cancelled : run_pass(r, path);
+        // A quit request (the window manager, a signal) ends the run as
+        // EXIT does; while the run already ends, it closes as cancelled.
+        const pass_end end = MACIBM_modal_quit_if_asked() ? pass_cancelled : run_pass(r, path);
         if (end != pass_go_on) {
             // The key that ended the dialog is used up.
             return_hit = escape_hit = delete_hit = 0;

@@ -51,8 +51,9 @@ struct BTN_opensave_state {
 // The modal dialog. open_save 998 or 999 (also the window made current),
 // file_type 0..21 (wrong values are fatal alerts naming the call); *path
 // in: a start path relative to the application folder, or empty; out: the
-// chosen path, written only when 1 is returned. 0: cancelled, the program
-// is quitting, or another window was made current meanwhile.
+// chosen path, written only when 1 is returned. 0: cancelled, the run is
+// already ending, or another window was made current meanwhile. A quit
+// while it is open ends the run as EXIT does (bk_modal).
 int BTN_opensave(int open_save, int file_type, std::string* path);
 
 // The list's item callbacks: element index of the vector of strings, or of
