@@ -13,6 +13,12 @@
 
 pref_class pref;
 
+std::map<std::string, std::string>& PREF_one_run_values()
+{
+    static std::map<std::string, std::string> values;
+    return values;
+}
+
 // [SECTION] helpers
 static const char* const installer_file_name = "Skyrova Installer.prf";
 static const char* const display_file_path = "Resources/preferences/Res Aerodeck.prf";
@@ -231,7 +237,7 @@ void pref_class::IO_set(int set, int mode)
         }
     }
     scan_class scan(path, mode);
-    scan.one_run = &one_run;
+    scan.one_run = &PREF_one_run_values();
     if (set == pref_set_display)
         io_display_set(scan, *this);
     else

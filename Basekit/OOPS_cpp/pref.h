@@ -88,9 +88,6 @@ public:
     int res_req_kvd[2] = {0, 0};  // "_x_res_req_KVD", "_y_res_req_KVD", px
     int res_req_gmr[2] = {0, 0};  // "_x_res_req_GMR", "_y_res_req_GMR", px
     int res_req_all[2] = {0, 0};  // "_x_res_req_ALL", "_y_res_req_ALL": mnw.req_w, req_h, px
-    // The settings "--pref:" gave for the run only, with the value each
-    // took; the files keep the user's own values of them.
-    std::map<std::string, std::string> one_run;
 };
 
 extern pref_class pref;
@@ -98,6 +95,12 @@ extern pref_class pref;
 // The path of the installer set's file: the user's preferences folder and
 // "Skyrova Installer.prf"; empty when there is no preferences folder.
 std::string PREF_installer_file_path();
+
+// The settings "--pref:" gave for the run only, with the value each took
+// (the files keep the user's own values of them). NOTE: kept apart from
+// pref so that pref stays constant-initialised: the installer's globals
+// set pref.dest_dir_path during static start-up.
+std::map<std::string, std::string>& PREF_one_run_values();
 
 // Writes the installer preferences (set 11). The shutdown step that saves
 // the user's settings calls it.

@@ -323,9 +323,9 @@ TEST_F(UserPaths, ASecondStartFromTheSameFolderSaysSoAndLeavesTheLogAlone)
         killed.signal(SIGKILL);
         EXPECT_EQ(killed.wait(30), 128 + SIGKILL);
     }
-    shell_test::Process next(installer, dir / "app/", args(dest), owned_vars, env());
+    shell_test::Process next(installer, dir / "app/", args(dest, "", {"--third-start"}), owned_vars, env());
     ASSERT_TRUE(next.started());
-    EXPECT_TRUE(shell_test::wait_for_text(dir / "app/Log.txt", looking, 60)) << log();
+    EXPECT_TRUE(shell_test::wait_for_text(dir / "app/Log.txt", "--third-start", 60)) << log();
     next.signal(SIGTERM);
     EXPECT_EQ(next.wait(60), 0);
 }

@@ -84,14 +84,14 @@ protected:
         if (old) old_config_ = old;
         setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
         start_values.apply();
-        pref.one_run.clear();
+        PREF_one_run_values().clear();
     }
     void TearDown() override
     {
         if (had_config_) setenv("XDG_CONFIG_HOME", old_config_.c_str(), 1);
         else unsetenv("XDG_CONFIG_HOME");
         cmdline.clear();
-        pref.one_run.clear();
+        PREF_one_run_values().clear();
         saved_.apply();
         app_path = saved_app_path_;
     }
@@ -191,7 +191,7 @@ TEST_F(Prefs, CommandLineOverridesWinForTheRunAndTheFileKeepsItsOwnValues)
         if (with_file) write_file(file(), stored);
         else std::remove(file().c_str());
         start_values.apply();
-        pref.one_run.clear();
+        PREF_one_run_values().clear();
         command_line({"--pref:_stream_count=3", "--pref:_proxy_host=cli host ", "--pref:_dest_dir_path=/tmp/a b/",
                       "--pref:_proxy_port_int=junk", "--pref:_unknown=1"});
         pref.IO_set(pref_set_installer, 0);
