@@ -12,7 +12,6 @@
 #include "bk_globals.h"
 #include "bk_modal.h"
 #include "bk_windows.h"
-#include "butn_button.h"
 #include "butn_frame.h"
 #include "io_folders.h"
 #include "oglp.h"

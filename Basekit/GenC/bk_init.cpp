@@ -26,6 +26,7 @@
 #include "bk_globals.h"
 #include "bk_math.h"
 #include "bk_menus.h"
+#include "bk_modal.h"
 #include "bk_string.h"
 #include "bk_thread.h"
 #include "bk_windows.h"
@@ -258,6 +259,11 @@ void MACIBM_install_hooks()
     keys_set_modal_return(MACIBM_handleclick);
     BTN_set_folder_chooser(GetFilePathFromUser);
     BTN_opensave_set_shell(MACIBM_startwind, MACIBM_event_proc);
+    BTN_modal_hooks modal;
+    modal.open = MACIBM_modal_push;
+    modal.close = MACIBM_modal_pop;
+    modal.quit_if_asked = MACIBM_modal_quit_if_asked;
+    BTN_opensave_set_modal(modal);
 }
 
 void MACIBM_init(int argc, const char* const* argv)

@@ -18,9 +18,12 @@ struct modal_state {
 static modal_state g_modal;
 
 // [SECTION] open modal windows
-MACIBM_modal::MACIBM_modal(const char* what) { g_modal.open.push_back(what); }
+MACIBM_modal::MACIBM_modal(const char* what) { MACIBM_modal_push(what); }
+MACIBM_modal::~MACIBM_modal() { MACIBM_modal_pop(); }
 
-MACIBM_modal::~MACIBM_modal()
+void MACIBM_modal_push(const char* what) { g_modal.open.push_back(what); }
+
+void MACIBM_modal_pop()
 {
     if (!g_modal.open.empty()) g_modal.open.pop_back();
 }

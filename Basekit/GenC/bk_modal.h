@@ -21,6 +21,11 @@ public:
     MACIBM_modal& operator=(const MACIBM_modal&) = delete;
 };
 
+// The same for a loop that cannot hold the object (the widgets reach the
+// shell through hooks): open names it, close forgets the innermost.
+void MACIBM_modal_push(const char* what);
+void MACIBM_modal_pop();
+
 // The innermost open modal window's name, or null when none is open.
 const char* MACIBM_modal_open();
 

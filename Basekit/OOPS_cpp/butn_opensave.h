@@ -30,6 +30,17 @@ typedef void (*BTN_startwind_fn)(int window);
 typedef void (*BTN_frame_fn)();
 void BTN_opensave_set_shell(BTN_startwind_fn startwind, BTN_frame_fn frame);
 
+// The shell's handling of a quit in a modal window (bk_modal): the dialog
+// names itself while open, and asks every pass whether the run ends (the
+// call ends it and does not return, or answers true while the run already
+// ends). Without them a quit (app_done) closes the dialog as cancelled.
+struct BTN_modal_hooks {
+    void (*open)(const char* what) = nullptr;  // the dialog is now open
+    void (*close)() = nullptr;                 // ... and now closed
+    bool (*quit_if_asked)() = nullptr;         // each pass
+};
+void BTN_opensave_set_modal(const BTN_modal_hooks& hooks);
+
 const int BTN_open_window = 998;
 const int BTN_save_window = 999;
 
