@@ -7,6 +7,7 @@
 #include "UTL_convert.h"
 #include "bk_event.h"
 #include "bk_globals.h"
+#include "bk_modal.h"
 #include "bk_windows.h"
 #include "butn.h"
 #include "butn_button.h"
@@ -17,6 +18,7 @@
 #include "ins_choose.h"
 #include "ins_directory.h"
 #include "ins_drive.h"
+#include "ins_tidy.h"
 #include "oglp.h"
 
 // [SECTION] sprites
@@ -116,7 +118,8 @@ void INS_take_proxy_port()
 void handle_prefs()
 {
     MACIBM_startwind(2);
-    while (mnw.current_window == 2 && !app_done) {
+    MACIBM_modal open("the preferences window");
+    while (mnw.current_window == 2 && !MACIBM_modal_quit_if_asked()) {
         prefs_pass();
         INS_drive_frame();
         MACIBM_event_proc();
@@ -124,6 +127,15 @@ void handle_prefs()
 }
 
 // [SECTION] licence
+
+// The licence and the questions come after the install made its folders
+// and before it installs anything: a quit there takes the empty folders
+// back, as a refusal does, then ends the run.
+static bool install_window_quit()
+{
+    if (app_done) TIDY_remove_made_folders();
+    return MACIBM_modal_quit_if_asked();
+}
 
 static const char* const licence_text[] = {
     "SKYROVA DEMO LICENCE AGREEMENT",
@@ -171,7 +183,8 @@ int handle_EULA()
     if (agreed) return 1;
     MACIBM_startwind(1);
     if (mnw.current_window != 1) return agreed;
-    while (mnw.current_window == 1 && !app_done) {
+    MACIBM_modal open("the licence");
+    while (mnw.current_window == 1 && !install_window_quit()) {
         licence_pass();
         if (mnw.current_window != 1) break;
         INS_drive_frame();
@@ -208,7 +221,8 @@ int INS_question_window(const cho_question& q)
 {
     MACIBM_startwind(cho_window_id);
     int answer = 0;
-    while (!answer && mnw.current_window == cho_window_id && !app_done) {
+    MACIBM_modal open("the question window");
+    while (!answer && mnw.current_window == cho_window_id && !install_window_quit()) {
         OGL_plot_back_col();
         BTN_fillwin(1, 21);
         OGL_string(46, 20, cho_window_h - 40, q.first_line, 0, charset_UI_diff_space, 0);

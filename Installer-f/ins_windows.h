@@ -4,7 +4,9 @@
 // preferences and licence windows, the licence text, and sizes as text.
 // Depends on: the texture manager's sheet 389 (registered by ins_art), the
 // drawing module, the widgets and the shell's windows (for the two modal
-// windows), the HTTP client's proxy settings, stg. Does not: change the
+// windows; bk_modal: a quit in a modal window ends the run as EXIT does,
+// after the licence and the questions take back the install's empty
+// folders, ins_tidy), the HTTP client's proxy settings, stg. Does not: change the
 // installer's phase (the screen does), or write the preferences file.
 // Threads: main thread only, inside a frame.
 #pragma once

@@ -3,7 +3,8 @@
 // destination and the installer's start values, reads the installer
 // preferences, takes "-path FOLDER" or asks for the folder when the
 // preferences say so, then runs one frame after another until the user
-// leaves, and shuts down (writing the preferences).
+// leaves, and shuts down (writing the preferences); a quit while a modal
+// window is open shuts down the same way.
 #include <unistd.h>
 
 #include <string>
@@ -12,6 +13,7 @@
 #include "bk_finishup.h"
 #include "bk_globals.h"
 #include "bk_init.h"
+#include "bk_modal.h"
 #include "ins_art.h"
 #include "ins_choose.h"
 #include "ins_directory.h"
@@ -58,6 +60,16 @@ static void check_stored_destination(const std::string& fallback)
     }
 }
 
+// The end of every run: after the main loop, and on a quit while a modal
+// window is open. Archives still being unpacked on the workers are let
+// finish first.
+static int end_run()
+{
+    reset_streams();
+    MACIBM_finishup(1);
+    return INS_drive_result();
+}
+
 int main(int argc, char** argv)
 {
     const std::string started_in = start_folder();
@@ -66,6 +78,7 @@ int main(int argc, char** argv)
     MACIBM_finishup_steps steps = MACIBM_get_finishup_steps();
     steps.write_preferences = write_preferences;
     MACIBM_set_finishup_steps(steps);
+    MACIBM_set_end_run(end_run);
     INS_log_standard_folders();
     INS_set_default_paths();
     INS_set_start_values();
@@ -83,8 +96,5 @@ int main(int argc, char** argv)
     INS_drive_start();
     MACIBM_set_app_update(APP_update);
     while (!app_done) MACIBM_event_proc();
-    // Archives still being unpacked on the workers are let finish first.
-    reset_streams();
-    MACIBM_finishup(1);
-    return INS_drive_result();
+    MACIBM_end_run_now();
 }

@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libgl1-mesa-dev libegl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0 libgbm1
   googletest libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool zip unzip curl python3 python3-pil python3-shapely fonts-dejavu-core
+  xvfb xauth xdotool openbox wmctrl imagemagick zip unzip curl python3 python3-pil python3-shapely fonts-dejavu-core
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
 )
 

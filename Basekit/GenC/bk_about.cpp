@@ -15,6 +15,7 @@
 #include "bk_alert.h"
 #include "bk_event.h"
 #include "bk_globals.h"
+#include "bk_modal.h"
 #include "bk_string.h"
 #include "bk_web.h"
 #include "bk_windows.h"
@@ -306,7 +307,12 @@ void MACIBM_about_pass()
 void MACIBM_about()
 {
     MACIBM_startwind(about_window);
+    MACIBM_modal open("the about box");
     while (mnw.current_window == about_window) {
+        if (MACIBM_modal_quit_if_asked()) {
+            MACIBM_startwind(0);
+            return;
+        }
         MACIBM_about_pass();
         MACIBM_event_proc();
     }

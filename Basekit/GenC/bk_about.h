@@ -8,7 +8,8 @@
 // update in progress goes on when the box is opened again. Depends on: the
 // HTTP client, the mapped-file reader, zip unpacking, the signature check,
 // launching, the web settings, the windows module, the frame loop, the
-// drawing and widget calls, mnw, stg (the key preference).
+// drawing and widget calls, mnw, stg (the key preference), bk_modal (a quit
+// while the box is open ends the run as EXIT does).
 // Does not: open itself (nothing in the installer's flow does), or unpack
 // or run anything that is not signed by the key.
 // Threads: main thread only.

@@ -7,6 +7,7 @@
 #include "bk_alert.h"
 #include "bk_event.h"
 #include "bk_globals.h"
+#include "bk_modal.h"
 #include "butn.h"
 #include "butn_button.h"
 #include "butn_frame.h"
@@ -59,7 +60,15 @@ void MACIBM_alert_window(int return_window, const std::string lines[4], int type
     // A Return pressed in the frame that raised the alert must not accept
     // it before it was ever seen.
     return_hit = 0;
+    MACIBM_modal open("the alert");
     while (mnw.current_window == 995) {
+        // A quit ends the run as EXIT does; a fatal alert ends it its own
+        // way (status 1), as when accepted.
+        if (type == t_exit && app_done) return;
+        if (MACIBM_modal_quit_if_asked()) {
+            MACIBM_startwind(return_window);
+            return;
+        }
         if (draw_pass(lines, type, location)) {
             return_hit = 0;
             if (type == t_exit) return;

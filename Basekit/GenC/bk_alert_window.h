@@ -2,7 +2,7 @@
 // four lines (and, for a fatal alert, its source location) and one button.
 // Start-up installs it into the alert channel once the GL window exists.
 // Depends on: the windows module, the frame loop, the drawing module, the
-// widget calls, glExt (to leave shaders and framebuffers), mnw, stls.
+// widget calls, bk_modal (a quit), glExt (to leave shaders and framebuffers), mnw, stls.
 // Threads: main thread only (the alert channel calls it there).
 #pragma once
 
@@ -11,4 +11,6 @@
 // Shows the alert and returns once it is accepted (the button or Return).
 // A fatal alert (type 2) returns with window 995 still current; the others
 // make return_window current again and put the mouse back where it was.
+// A quit (app_done) while it is open ends the run as EXIT does (bk_modal);
+// a fatal alert then returns as if accepted.
 void MACIBM_alert_window(int return_window, const std::string lines[4], int type, const std::string& location);

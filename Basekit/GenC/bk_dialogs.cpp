@@ -8,8 +8,13 @@
 #include <string>
 
 #include "bk_alert.h"
+#include "bk_event.h"
 #include "bk_globals.h"
+#include "bk_modal.h"
+#include "bk_windows.h"
+#include "butn_frame.h"
 #include "io_folders.h"
+#include "oglp.h"
 #include "plat_dialog.h"
 
 // [SECTION] helpers
@@ -35,6 +40,47 @@ static std::string start_folder(const char* location)
 
 // [SECTION] chooser
 static int g_chooser_missing = 0;  // the last chooser call found no chooser program
+static const int chooser_window = 997;  // the panel shown while the chooser is open
+
+// One frame of the panel that stands for the chooser's own window.
+static void chooser_pass(const plat_choose_request& request)
+{
+    OGL_plot_back_col();
+    BTN_fillwin(1, 21);
+    const float W = mnw.nominal_w;
+    const char* what = request.mode == choose_folder ? "Choosing a folder..." : "Choosing a file...";
+    OGL_string(43, W / 2, 95, what, 0.9f * W, charset_UI_diff_space, 1);
+    OGL_string(43, W / 2, 65, request.title, 0.9f * W, charset_UI_diff_space, 1);
+    OGL_string(43, W / 2, 35, "The chooser is open in a window of its own.", 0.9f * W, charset_UI_diff_space, 1);
+}
+
+// Runs the chooser while the window keeps drawing its panel; a quit stops
+// the chooser and ends the run. Without the GL window (start-up, tests of
+// the platform layer) it simply waits.
+static plat_choice run_chooser(const plat_choose_request& request, std::string& chosen)
+{
+    if (!ogl_inited) return PLAT_choose_path(request, chosen);
+    plat_chooser* chooser = PLAT_chooser_start(request);
+    if (!chooser) return plat_no_chooser;
+    const int previous = mnw.current_window;
+    MACIBM_startwind(chooser_window);
+    MACIBM_modal open(request.mode == choose_folder ? "the folder chooser" : "the file chooser");
+    plat_choice choice = plat_cancelled;
+    while (!PLAT_chooser_poll(chooser, 0, &choice, chosen)) {
+        if (app_done) {
+            PLAT_chooser_end(chooser);
+            chooser = nullptr;
+            MACIBM_modal_quit_if_asked();
+            choice = plat_cancelled;
+            break;
+        }
+        chooser_pass(request);
+        MACIBM_event_proc();
+    }
+    PLAT_chooser_end(chooser);
+    MACIBM_startwind(previous);
+    return choice;
+}
 
 int FilePathChooserMissing() { return g_chooser_missing; }
 
@@ -57,7 +103,7 @@ int GetFilePathFromUser(int mode, const char* message, const char* action_label,
     request.max_length = io_path_size - 1;
 
     std::string chosen;
-    const plat_choice choice = PLAT_choose_path(request, chosen);
+    const plat_choice choice = run_chooser(request, chosen);
     g_chooser_missing = choice == plat_no_chooser;
     switch (choice) {
     case plat_chosen:

@@ -3,9 +3,13 @@
 // question and a progress report; and the byte-order flips of 16- and
 // 32-bit values. Texts handed to the dialogs are cut to 255 bytes.
 // Depends on: plat_dialog (chooser and message boxes), io_folders (the
-// start folder), the log jer, the alert channel (wrong calls only).
-// Does not: draw anything with GL, or remember a chooser's place.
-// Threads: main thread; the chooser and the alerts are modal.
+// start folder), the log jer, the alert channel (wrong calls only), and
+// once the GL window is up the frame loop, the windows module, bk_modal and
+// the drawing calls (the panel shown while the chooser is open).
+// Does not: remember a chooser's place.
+// Threads: main thread; the chooser and the alerts are modal. While the
+// chooser runs, the window keeps drawing a panel (window 997) and a quit
+// stops the chooser and ends the run as EXIT does.
 #pragma once
 
 #include <cstddef>

@@ -8,6 +8,7 @@
 #include "OGL_record.h"
 #include "bk_alert.h"
 #include "bk_globals.h"
+#include "bk_modal.h"
 #include "bk_thread.h"
 #include "butn_focus.h"
 #include "butn_frame.h"
@@ -103,7 +104,7 @@ void APL_handlewin(plat_event e)
         // The window manager's close, SIGTERM or SIGINT: the run ends after
         // this frame and shuts down as after EXIT.
         if (e.message == plat_msg_quit) {
-            if (!app_done) jer << "Quit requested: the window was closed or the program was told to stop.\n";
+            if (!app_done) jer << MACIBM_quit_line();
             app_done = 1;
         }
         break;

@@ -5,12 +5,14 @@
 // keys, let the application draw its screen, draw the tooltip, the cursor
 // and the open menu, swap the buffers (unless the frame is not drawn: see
 // "frames not drawn"), and put the frame's log lines on disk. A quit request (the window manager's close, SIGTERM, SIGINT) sets
-// app_done. Modal windows call it once per pass of their own loop.
+// app_done and is logged, naming the modal window open if any (bk_modal).
+// Modal windows call it once per pass of their own loop.
 // Owns: the application's per-frame step pointer, the frame's statics (the
 // first-frame flag, the cursor's visibility), the pacing and the record of
 // the last frames' GL signatures. Depends on: plat_events, the windows
 // module, keys, the clock, the thread layer's alert queues, the drawing
-// module, the GL recording layer (OGL_record), the widget calls.
+// module, the GL recording layer (OGL_record), the widget calls, bk_modal
+// (the quit line).
 // Threads: main thread only.
 #pragma once
 

@@ -1,9 +1,12 @@
 // bk_init: application start-up and the log header.
 #include "bk_init.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +26,7 @@
 #include "bk_globals.h"
 #include "bk_math.h"
 #include "bk_menus.h"
+#include "bk_modal.h"
 #include "bk_string.h"
 #include "bk_thread.h"
 #include "bk_windows.h"
@@ -31,6 +35,7 @@
 #include "io_folders.h"
 #include "keys.h"
 #include "oglp.h"
+#include "plat_alert.h"
 #include "plat_events.h"
 #include "plat_folders.h"
 #include "plat_time.h"
@@ -39,6 +44,9 @@
 
 // [SECTION] state
 static MACIBM_artwork_step g_artwork_step = nullptr;
+// Log.txt's own descriptor, locked while the run lasts: one running program
+// per working folder. -1 when there is no log.
+static int g_working_lock = -1;
 
 void MACIBM_set_artwork_step(MACIBM_artwork_step step) { g_artwork_step = step; }
 
@@ -125,6 +133,34 @@ std::string MACIBM_log_header()
     return h;
 }
 
+// [SECTION] one program per working folder
+// NOTE: the lock is on the log file, opened without truncating it, not on
+// the folder: the installer also locks its destination folder, which may be
+// this very folder. The kernel drops the lock when the process ends, however
+// it ends, so nothing stale blocks a later run.
+static bool lock_working_folder(const std::string& folder)
+{
+    const std::string path = folder + "Log.txt";
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return true;  // no log to share: nothing to guard
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        g_working_lock = fd;
+        return true;
+    }
+    const int e = errno;
+    close(fd);
+    return e != EWOULDBLOCK;  // a file system without locks lets the run go on
+}
+
+// A second start from the same folder says so and ends before it touches
+// the first one's log.
+[[noreturn]] static void already_running(const std::string& folder)
+{
+    PLAT_stop_alert("Another Skyrova installer is already running from " + folder + ".",
+                    "Quit it first, or wait until it is done. This one ends now.");
+    std::exit(1);
+}
+
 // [SECTION] start-up steps
 // The working folder becomes the current directory (relative data paths,
 // the memory and crash reports resolve there) and holds the log. When the
@@ -139,6 +175,7 @@ static void open_working_folder_and_log()
     if (!folder.empty() && chdir(folder.c_str()) != 0) {
         // The working directory stays as it was.
     }
+    if (moved >= 0 && !lock_working_folder(folder)) already_running(folder);
     jer.open(folder + "Log.txt", std::ios::out | std::ios::trunc);
     jer.setf(std::ios::fixed, std::ios::floatfield);
     if (moved == 1) {
@@ -186,6 +223,20 @@ static void restore_display()
 
 static int threaded_gl() { return glExt.threaded_avail; }
 
+// A display that is named but cannot be opened, or a window or GL context
+// that cannot be made on it: nothing can be shown, so one line says so on
+// standard error and in the log, and the run ends.
+[[noreturn]] static void no_display(const char* what)
+{
+    const std::string line = "no display: " + PLAT_display_description() + ": " + what + " (" +
+                             PLAT_window_error() + ")";
+    std::fprintf(stderr, "%s\n", line.c_str());
+    jer << line << "\n";
+    restore_display();
+    jer.close();
+    std::exit(1);
+}
+
 static void open_graphics()
 {
     mnw.req_w = 1024;
@@ -198,17 +249,8 @@ static void open_graphics()
     steps.restore_display = restore_display;
     MACIBM_set_finishup_steps(steps);
     MACIBM_setres(1);
-    if (!MACIBM_make_context(0))
-        MACIBM_ALERT(0,
-                     "I could not set up the graphics for Skyrova! I hope your monitor is at 1024x768 or higher! "
-                     "It must be!",
-                     "You do not meet the system requirements or you do not have OpenGL drivers or you entered a "
-                     "bad resolution in Skyrova!",
-                     "You need at least 256 meg of RAM, 16 meg of VRAM, and OpenGl drivers for your 3-D "
-                     "accelerator card!",
-                     "If you reset the resolution, you can try launching Skyrova again, since I am resetting "
-                     "Skyrova to default resolution now.",
-                     t_exit);
+    if (!PLAT_video_running()) no_display("it cannot be opened");
+    if (!MACIBM_make_context(0)) no_display("the window or its GL context cannot be made");
 }
 
 void MACIBM_install_hooks()
@@ -217,6 +259,11 @@ void MACIBM_install_hooks()
     keys_set_modal_return(MACIBM_handleclick);
     BTN_set_folder_chooser(GetFilePathFromUser);
     BTN_opensave_set_shell(MACIBM_startwind, MACIBM_event_proc);
+    BTN_modal_hooks modal;
+    modal.open = MACIBM_modal_push;
+    modal.close = MACIBM_modal_pop;
+    modal.quit_if_asked = MACIBM_modal_quit_if_asked;
+    BTN_opensave_set_modal(modal);
 }
 
 void MACIBM_init(int argc, const char* const* argv)

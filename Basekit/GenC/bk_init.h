@@ -22,7 +22,8 @@ void MACIBM_init(int argc, const char* const* argv);
 // depending on it: the alert channel's shutdown (MACIBM_finishup),
 // Return in a modal window (MACIBM_handleclick), the pickers' folder
 // chooser (GetFilePathFromUser), and the window switch and frame the file
-// browser's loop runs (MACIBM_startwind, MACIBM_event_proc). MACIBM_init installs
+// browser's loop runs (MACIBM_startwind, MACIBM_event_proc) with its quit
+// handling (bk_modal). MACIBM_init installs
 // them first; a test that runs the shell without it calls this.
 void MACIBM_install_hooks();
 

@@ -23,6 +23,7 @@ static int g_level = 0;  // the pop-up item shown as current; kept between calls
 static BTN_opensave_pass_fn g_pass_hook = nullptr;
 static BTN_startwind_fn g_startwind = nullptr;  // installed by the shell
 static BTN_frame_fn g_frame = nullptr;          // installed by the shell
+static BTN_modal_hooks g_modal;                 // installed by the shell
 
 namespace {
 
@@ -251,6 +252,20 @@ std::string BTN_name_from_vector(int index, void* ref)
 int BTN_type_from_vector(int index, void* ref) { return (*static_cast<std::vector<int>*>(ref))[size_t(index)]; }
 
 // [SECTION] the dialog
+// The dialog named as open for the shell's quit line while it lives.
+struct modal_scope {
+    modal_scope()
+    {
+        if (g_modal.open) g_modal.open("the file browser");
+    }
+    ~modal_scope()
+    {
+        if (g_modal.close) g_modal.close();
+    }
+};
+
+static bool quit_asked() { return g_modal.quit_if_asked ? g_modal.quit_if_asked() : app_done != 0; }
+
 int BTN_opensave(int open_save, int file_type, std::string* path)
 {
     if (open_save != BTN_open_window && open_save != BTN_save_window) {
@@ -276,10 +291,11 @@ int BTN_opensave(int open_save, int file_type, std::string* path)
     // The keys of the frame that opened the dialog belong to the screen
     // that opened it: they must not act in the dialog before it is seen.
     return_hit = escape_hit = delete_hit = 0;
+    modal_scope open;
     while (mnw.current_window == open_save) {
-        // A quit request (the window manager, a signal) ends the dialog as
-        // a cancel, so the program can shut down.
-        const pass_end end = app_done ? pass_cancelled : run_pass(r, path);
+        // A quit request (the window manager, a signal) ends the run as
+        // EXIT does; while the run already ends, it closes as cancelled.
+        const pass_end end = quit_asked() ? pass_cancelled : run_pass(r, path);
         if (end != pass_go_on) {
             // The key that ended the dialog is used up.
             return_hit = escape_hit = delete_hit = 0;
@@ -291,6 +307,8 @@ int BTN_opensave(int open_save, int file_type, std::string* path)
     }
     return 0;
 }
+
+void BTN_opensave_set_modal(const BTN_modal_hooks& hooks) { g_modal = hooks; }
 
 void BTN_opensave_set_shell(BTN_startwind_fn startwind, BTN_frame_fn frame)
 {

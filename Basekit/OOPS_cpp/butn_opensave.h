@@ -30,6 +30,17 @@ typedef void (*BTN_startwind_fn)(int window);
 typedef void (*BTN_frame_fn)();
 void BTN_opensave_set_shell(BTN_startwind_fn startwind, BTN_frame_fn frame);
 
+// The shell's handling of a quit in a modal window (bk_modal): the dialog
+// names itself while open, and asks every pass whether the run ends (the
+// call ends it and does not return, or answers true while the run already
+// ends). Without them a quit (app_done) closes the dialog as cancelled.
+struct BTN_modal_hooks {
+    void (*open)(const char* what) = nullptr;  // the dialog is now open
+    void (*close)() = nullptr;                 // ... and now closed
+    bool (*quit_if_asked)() = nullptr;         // each pass
+};
+void BTN_opensave_set_modal(const BTN_modal_hooks& hooks);
+
 const int BTN_open_window = 998;
 const int BTN_save_window = 999;
 
@@ -51,8 +62,9 @@ struct BTN_opensave_state {
 // The modal dialog. open_save 998 or 999 (also the window made current),
 // file_type 0..21 (wrong values are fatal alerts naming the call); *path
 // in: a start path relative to the application folder, or empty; out: the
-// chosen path, written only when 1 is returned. 0: cancelled, the program
-// is quitting, or another window was made current meanwhile.
+// chosen path, written only when 1 is returned. 0: cancelled, the run is
+// already ending, or another window was made current meanwhile. A quit
+// while it is open ends the run as EXIT does (bk_modal).
 int BTN_opensave(int open_save, int file_type, std::string* path);
 
 // The list's item callbacks: element index of the vector of strings, or of

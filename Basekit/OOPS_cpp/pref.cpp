@@ -13,6 +13,12 @@
 
 pref_class pref;
 
+std::map<std::string, std::string>& PREF_one_run_values()
+{
+    static std::map<std::string, std::string> values;
+    return values;
+}
+
 // [SECTION] helpers
 static const char* const installer_file_name = "Skyrova Installer.prf";
 static const char* const display_file_path = "Resources/preferences/Res Aerodeck.prf";
@@ -96,21 +102,43 @@ bool scan_class::override_or_table(const char* key, std::string* text) const
     return true;
 }
 
+// Write mode: true when the setting still holds the value the command line
+// gave for this run; the file's own line (if any) is then written instead.
+bool scan_class::keeps_file_value(const char* key, const std::string& value)
+{
+    if (!one_run) return false;
+    auto given = one_run->find(key);
+    if (given == one_run->end() || given->second != value) return false;
+    auto own = table.find(key);
+    if (own != table.end() && !own->second.empty() && !breaks_a_line(own->second))
+        ouf << key << " " << own->second << "\n";
+    return true;
+}
+
+// Read mode: the run took a value the command line gave.
+static void note_one_run(std::map<std::string, std::string>* one_run, const char* key, const std::string& value)
+{
+    const std::string option = std::string("--pref:") + key;
+    if (one_run && cmdline.has_option(option.c_str())) (*one_run)[key] = value;
+}
+
 bool scan_class::int_io(int* value, const char* key)
 {
     if (mode == 1) {
-        ouf << key << " " << *value << "\n";
+        if (!keeps_file_value(key, std::to_string(*value))) ouf << key << " " << *value << "\n";
         return false;
     }
     std::string text;
     if (!override_or_table(key, &text)) return false;
     *value = PREF_read_number(text);
+    note_one_run(one_run, key, std::to_string(*value));
     return true;
 }
 
 bool scan_class::str_io(std::string* value, const char* key)
 {
     if (mode == 1) {
+        if (keeps_file_value(key, *value)) return false;
         std::string line_value = *value;
         if (breaks_a_line(line_value)) {
             jer << "Preference " << key << " holds a line break or NUL: not saved, the file keeps its"
@@ -132,6 +160,7 @@ bool scan_class::str_io(std::string* value, const char* key)
         return false;
     }
     *value = text;
+    note_one_run(one_run, key, text);
     return true;
 }
 
@@ -154,6 +183,13 @@ static void io_installer_set(scan_class& scan, pref_class& p)
     if (p.dest_dir_path) scan.str_io(p.dest_dir_path, "_dest_dir_path");
     scan.str_io(&http.proxy_host, "_proxy_host");
     scan.str_io(&http.proxy_port, "_proxy_port");
+    // The port's number is made from its text during the run: a one-run
+    // port keeps the file's number too.
+    if (scan.mode == 1 && scan.one_run) {
+        auto port = scan.one_run->find("_proxy_port");
+        if (port != scan.one_run->end() && port->second == http.proxy_port)
+            (*scan.one_run)["_proxy_port_int"] = std::to_string(http.proxy_port_int);
+    }
     scan.int_io(&http.proxy_port_int, "_proxy_port_int");
     scan.str_io(&stg.update_key, "_update_key");
 }
@@ -201,6 +237,7 @@ void pref_class::IO_set(int set, int mode)
         }
     }
     scan_class scan(path, mode);
+    scan.one_run = &PREF_one_run_values();
     if (set == pref_set_display)
         io_display_set(scan, *this);
     else

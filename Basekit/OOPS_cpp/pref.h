@@ -4,7 +4,9 @@
 // installer's (set 11, "Skyrova Installer.prf" in the user's preferences
 // folder) and the display preferences (set 10, "Resources/preferences/
 // Res Aerodeck.prf" under the data-path prefix). A command-line option
-// "--pref:<key>=<value>" overrides a setting for the run.
+// "--pref:<key>=<value>" overrides a setting for that run only: the file
+// keeps the user's own value unless the setting is changed during the run
+// (in the preferences window).
 // Depends on: zmap (reading, header check), io_output (ouf_open), io_folders
 // (the preferences folder), the command line, the log jer, and the records
 // the settings live in: stg and mnw (bk_globals), the HTTP client's proxy
@@ -39,7 +41,8 @@ public:
     // else the file's value, taken as a decimal number (leading blanks, a
     // sign, digits up to the first other byte; none reads as 0; beyond the
     // int range clamps to it) and stored; true when a value was found, false
-    // (value unchanged) when not. Write mode: writes the line, false.
+    // (value unchanged) when not. Write mode: writes the line, false; a
+    // one-run value still unchanged writes the file's own line instead.
     bool int_io(int* value, const char* key);
     // One string setting. Read mode: as int_io, the text taken unchanged;
     // a command-line value holding a line break is refused (logged, value
@@ -50,9 +53,14 @@ public:
 
     int mode = 0;                                // 0 read, 1 write
     std::map<std::string, std::string> table;    // the file's settings (in write mode: as they were)
+    // Settings the command line gave for this run only: key -> the value
+    // the run took, as it would be written. Read mode adds to it; write mode
+    // writes the file's own value (or no line) for a key still at that value.
+    std::map<std::string, std::string>* one_run = nullptr;
 
 private:
     bool override_or_table(const char* key, std::string* text) const;
+    bool keeps_file_value(const char* key, const std::string& value);
 };
 
 class zmap_class;
@@ -87,6 +95,12 @@ extern pref_class pref;
 // The path of the installer set's file: the user's preferences folder and
 // "Skyrova Installer.prf"; empty when there is no preferences folder.
 std::string PREF_installer_file_path();
+
+// The settings "--pref:" gave for the run only, with the value each took
+// (the files keep the user's own values of them). NOTE: kept apart from
+// pref so that pref stays constant-initialised: the installer's globals
+// set pref.dest_dir_path during static start-up.
+std::map<std::string, std::string>& PREF_one_run_values();
 
 // Writes the installer preferences (set 11). The shutdown step that saves
 // the user's settings calls it.

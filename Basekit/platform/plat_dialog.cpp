@@ -2,6 +2,8 @@
 #include "plat_dialog.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,62 +39,136 @@ static std::vector<std::string> kdialog_args(const plat_choose_request& r)
     return args;
 }
 
-// [SECTION] running one chooser
-struct chooser_run {
-    std::string answer;     // standard output, at most the cap
-    bool overflow = false;  // more arrived than the cap
-    int status = -1;        // exit status; -1 when it did not exit normally
+// [SECTION] a running chooser
+struct plat_chooser {
+    plat_choose_request request;
+    pid_t pid = -1;          // the chooser; -1 once reaped
+    int fd = -1;             // read end of its standard output (non-blocking)
+    size_t cap = 0;          // most bytes of the answer kept
+    std::string answer;      // standard output, at most cap bytes
+    bool overflow = false;   // more arrived than the cap
+    bool eof = false;        // the pipe is at its end
+    int status = -1;         // exit status; -1 when it did not exit normally
 };
 
-// Reads the child's whole output (so it never blocks on a full pipe), keeps
-// at most cap bytes, then waits for it.
-static void collect(int fd, pid_t child, size_t cap, chooser_run& run)
-{
-    char chunk[4096];
-    for (;;) {
-        ssize_t n = read(fd, chunk, sizeof(chunk));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        const size_t room = cap - run.answer.size();
-        if (size_t(n) > room) run.overflow = true;
-        run.answer.append(chunk, size_t(n) > room ? room : size_t(n));
-    }
-    int wstatus = 0;
-    while (waitpid(child, &wstatus, 0) < 0 && errno == EINTR) {}
-    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-}
-
 // False when the program could not be started at all.
-static bool run_chooser(const std::vector<std::string>& args, size_t cap, chooser_run& run)
+static bool start_one(const std::vector<std::string>& args, plat_chooser& c)
 {
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    // The write end is the child's: blocking, as programs expect.
+    fcntl(fds[1], F_SETFL, 0);
     pid_t child = 0;
-    const int e = PLAT_spawn(args[0], args, 1, &child, fds[1]);
+    const int e = PLAT_spawn(args[0], args, 1, &child, fds[1], 1);
     close(fds[1]);
-    if (e == 0) collect(fds[0], child, cap, run);
-    close(fds[0]);
-    return e == 0;
+    if (e != 0) {
+        close(fds[0]);
+        return false;
+    }
+    c.pid = child;
+    c.fd = fds[0];
+    return true;
 }
 
-// [SECTION] the chooser
-plat_choice PLAT_choose_path(const plat_choose_request& request, std::string& out)
+// Takes what the pipe holds now, keeping at most the cap (the rest is read
+// and dropped, so the child never blocks on a full pipe).
+static void drain(plat_chooser& c)
 {
-    if (request.mode < plat_choose_open || request.mode > plat_choose_folder) return plat_answer_bad;
-    // Room for the line end and a final '/' that is dropped below.
-    const size_t cap = request.max_length + 2;
-    chooser_run run;
-    if (!run_chooser(zenity_args(request), cap, run) && !run_chooser(kdialog_args(request), cap, run))
-        return plat_no_chooser;
-    if (run.status == 1) return plat_cancelled;
-    if (run.status != 0) return plat_answer_bad;
+    char chunk[4096];
+    while (!c.eof) {
+        const ssize_t n = read(c.fd, chunk, sizeof(chunk));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return;  // nothing more for now
+        if (n == 0) {
+            c.eof = true;
+            return;
+        }
+        const size_t room = c.cap - c.answer.size();
+        if (size_t(n) > room) c.overflow = true;
+        c.answer.append(chunk, size_t(n) > room ? room : size_t(n));
+    }
+}
 
-    std::string path = run.answer;
-    if (!run.overflow && !path.empty() && path.back() == '\n') path.pop_back();
-    if (request.mode == plat_choose_folder && path.size() > 1 && path.back() == '/') path.pop_back();
-    if (run.overflow || path.size() > request.max_length) return plat_answer_too_long;
+// True once the child has exited (and is reaped).
+static bool reaped(plat_chooser& c, int options)
+{
+    if (c.pid < 0) return true;
+    int wstatus = 0;
+    pid_t done;
+    while ((done = waitpid(c.pid, &wstatus, options)) < 0 && errno == EINTR) {}
+    if (done == 0) return false;
+    c.status = done == c.pid && WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    c.pid = -1;
+    return true;
+}
+
+// What the finished chooser's answer means.
+static plat_choice interpret(const plat_chooser& c, std::string& out)
+{
+    if (c.status == 1) return plat_cancelled;
+    if (c.status != 0) return plat_answer_bad;
+    std::string path = c.answer;
+    if (!c.overflow && !path.empty() && path.back() == '\n') path.pop_back();
+    if (c.request.mode == plat_choose_folder && path.size() > 1 && path.back() == '/') path.pop_back();
+    if (c.overflow || path.size() > c.request.max_length) return plat_answer_too_long;
     // A NUL would silently cut the path handed on as a C string.
     if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos) return plat_answer_bad;
     out = path;
     return plat_chosen;
+}
+
+// [SECTION] the chooser
+plat_chooser* PLAT_chooser_start(const plat_choose_request& request)
+{
+    if (request.mode < plat_choose_open || request.mode > plat_choose_folder) return nullptr;
+    plat_chooser* c = new plat_chooser;
+    c->request = request;
+    // Room for the line end and a final '/' that is dropped.
+    c->cap = request.max_length + 2;
+    if (start_one(zenity_args(request), *c) || start_one(kdialog_args(request), *c)) return c;
+    delete c;
+    return nullptr;
+}
+
+bool PLAT_chooser_poll(plat_chooser* c, int wait_ms, plat_choice* choice, std::string& out)
+{
+    if (!c || !choice) return false;
+    if (!c->eof && wait_ms > 0) {
+        pollfd p = {c->fd, POLLIN, 0};
+        (void)poll(&p, 1, wait_ms);
+    }
+    drain(*c);
+    // NOTE: a chooser that leaves a child holding the pipe has still
+    // answered once it has exited: what the pipe held then is the answer.
+    if (!reaped(*c, WNOHANG)) return false;
+    drain(*c);
+    *choice = interpret(*c, out);
+    return true;
+}
+
+void PLAT_chooser_end(plat_chooser* c)
+{
+    if (!c) return;
+    if (c->pid > 0) {
+        // Still open: the chooser and whatever it started are stopped.
+        kill(-c->pid, SIGTERM);
+        for (int i = 0; i < 50 && !reaped(*c, WNOHANG); ++i) usleep(10000);
+        if (c->pid > 0) {
+            kill(-c->pid, SIGKILL);
+            reaped(*c, 0);
+        }
+    }
+    if (c->fd >= 0) close(c->fd);
+    delete c;
+}
+
+plat_choice PLAT_choose_path(const plat_choose_request& request, std::string& out)
+{
+    if (request.mode < plat_choose_open || request.mode > plat_choose_folder) return plat_answer_bad;
+    plat_chooser* c = PLAT_chooser_start(request);
+    if (!c) return plat_no_chooser;
+    plat_choice choice = plat_answer_bad;
+    while (!PLAT_chooser_poll(c, 100, &choice, out)) {}
+    PLAT_chooser_end(c);
+    return choice;
 }

@@ -5,7 +5,8 @@
 // Owns: the message-box answer hook (a test seam). Depends on: plat_launch
 // (spawning), SDL2 message boxes (backend). Does not: log (callers report
 // the results), or cut texts (callers do).
-// Threads: main thread; the chooser and the boxes block until answered.
+// Threads: main thread; the boxes and PLAT_choose_path block until
+// answered, a polled chooser does not.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +40,19 @@ struct plat_choose_request {
 // Runs the chooser and waits for it. A chosen folder has no final '/'
 // (except the root). out is changed only when the answer is plat_chosen.
 plat_choice PLAT_choose_path(const plat_choose_request& request, std::string& out);
+
+// A chooser the caller's loop polls, so that its window keeps drawing and a
+// quit can end it. The chooser runs in a process group of its own.
+struct plat_chooser;
+// Starts zenity, else kdialog; null when neither could be started (or the
+// mode is not one of plat_choose_mode).
+plat_chooser* PLAT_chooser_start(const plat_choose_request& request);
+// Takes what the chooser wrote, waiting at most wait_ms for output. True
+// once it has ended: *choice then says how (out as for PLAT_choose_path).
+bool PLAT_chooser_poll(plat_chooser* chooser, int wait_ms, plat_choice* choice, std::string& out);
+// Frees the chooser; one still open is stopped (SIGTERM to its group, then
+// SIGKILL after half a second) and reaped first.
+void PLAT_chooser_end(plat_chooser* chooser);
 
 // Kinds of message box.
 enum plat_box_kind {

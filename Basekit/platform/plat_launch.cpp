@@ -18,7 +18,7 @@ static plat_launch_state g_launch;
 
 // [SECTION] spawning
 int PLAT_spawn(const std::string& program, const std::vector<std::string>& args, int search_path,
-               pid_t* pid, int stdout_fd)
+               pid_t* pid, int stdout_fd, int new_group)
 {
     if (program.empty() || args.empty()) return EINVAL;
     std::vector<char*> argv;
@@ -34,7 +34,12 @@ int PLAT_spawn(const std::string& program, const std::vector<std::string>& args,
     sigfillset(&all);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (new_group) {
+        posix_spawnattr_setpgroup(&attr, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attr, flags);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -17,9 +17,11 @@
 // blocked. Returns 0 with the child's id in *pid (when pid is not null), or
 // the error number when no program could be started: glibc reports a
 // missing or unrunnable program here, not in the child. A stdout_fd of 0 or
-// more becomes the child's standard output.
+// more becomes the child's standard output. new_group non-zero starts it
+// in a process group of its own, so that it and its children can be
+// stopped together (kill of minus its id).
 int PLAT_spawn(const std::string& program, const std::vector<std::string>& args, int search_path,
-               pid_t* pid, int stdout_fd = -1);
+               pid_t* pid, int stdout_fd = -1, int new_group = 0);
 
 // Opens the page in the user's browser through xdg-open, not waited for
 // (finished starters are reaped on the next call). A page that is empty or

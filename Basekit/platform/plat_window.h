@@ -9,6 +9,8 @@
 // calls for a context it owns.
 #pragma once
 
+#include <string>
+
 struct plat_window;      // a window of the platform layer
 struct plat_gl_context;  // a GL context of the platform layer
 
@@ -30,10 +32,21 @@ enum {
 // screen on purpose); 0 otherwise. Empty values count as unset.
 int PLAT_display_named();
 
-// Starts the video subsystem; 0 on success. Calls nest: the last
-// PLAT_video_quit stops it. The first call limits the software renderer's
-// threads first (PLAT_limit_software_renderer_threads).
+// The display the video would open, as the user named it:
+// "SDL_VIDEODRIVER=offscreen", "DISPLAY=:1", "WAYLAND_DISPLAY=wayland-0",
+// or "none named".
+std::string PLAT_display_description();
+
+// Starts the video subsystem; 0 on success (else PLAT_window_error says
+// why). Calls nest: the last PLAT_video_quit stops it. The first call
+// limits the software renderer's threads first
+// (PLAT_limit_software_renderer_threads). Only the drivers of the displays
+// named in DISPLAY and WAYLAND_DISPLAY are tried, unless SDL_VIDEODRIVER
+// names one: a display that cannot be opened is a failure, never a silent
+// fall back to a driver with no screen.
 int PLAT_video_init();
+// 1 while the video subsystem runs.
+int PLAT_video_running();
 // Sets LP_NUM_THREADS to the processors, at most 4, unless it is set.
 void PLAT_limit_software_renderer_threads();
 void PLAT_video_quit();

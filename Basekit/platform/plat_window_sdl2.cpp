@@ -63,6 +63,34 @@ void PLAT_limit_software_renderer_threads()
     setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
 }
 
+static const char* named(const char* var)
+{
+    const char* value = SDL_getenv(var);
+    return value && *value ? value : nullptr;
+}
+
+std::string PLAT_display_description()
+{
+    for (const char* var : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = named(var)) return std::string(var) + "=" + value;
+    return "none named";
+}
+
+// NOTE: left to itself SDL tries every driver it has when the named display
+// cannot be opened, and one of them (a console or offscreen driver) may
+// start: an invisible installer nobody can close. Only the drivers of the
+// displays named are tried, unless the user names a driver.
+static void only_named_drivers()
+{
+    if (named("SDL_VIDEODRIVER")) return;
+    std::string drivers;
+    if (named("DISPLAY")) drivers = "x11";
+    if (named("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+    if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
+int PLAT_video_running() { return g_video_users > 0; }
+
 int PLAT_video_init()
 {
     if (g_video_users > 0) {
@@ -70,6 +98,7 @@ int PLAT_video_init()
         return 0;
     }
     PLAT_limit_software_renderer_threads();
+    only_named_drivers();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         fail("SDL_InitSubSystem");
         return -1;

@@ -1,6 +1,12 @@
 // Start-up, shutdown and the alert road as whole programs: the installer and
 // the shell_child helper run as copies in a fresh folder, where the shell
 // writes its log.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "bk_string.h"
@@ -61,21 +67,31 @@ TEST(Startup, LogHeaderArgumentsGraphicsAndProcessorsInOrderThenCleanExit)
     EXPECT_EQ(log.find("an old log"), std::string::npos);
 }
 
-TEST(Startup, WithoutAnyDisplayTheGraphicsAlertEndsWithStatusOne)
+TEST(Startup, ADisplayThatCannotBeOpenedIsOneNoDisplayLineAndStatusOne)
 {
-    sky_test::TempDir dir;
-    shell_test::Process p(installer, dir.path(), {}, display_vars, no_display);
-    ASSERT_TRUE(p.started());
-    EXPECT_EQ(p.wait(120), 1);
-    const std::string log = sky_test::read_file(dir / "Log.txt");
-    const size_t report = log.find("OK check MemoryLog.txt!");
-    const size_t lines = log.find("\nI could not set up the graphics for Skyrova! I hope your monitor is at 1024x768");
-    ASSERT_NE(report, std::string::npos) << log;
-    ASSERT_NE(lines, std::string::npos) << log;
-    EXPECT_LT(report, lines);
-    EXPECT_NE(log.find("\nIf you reset the resolution, you can try launching Skyrova again"), std::string::npos);
-    // The stop alert falls back to standard error without a display.
-    EXPECT_NE(sky_test::read_file(dir / "stderr.txt").find("I could not set up the graphics"), std::string::npos);
+    const struct {
+        const char* what;
+        std::vector<std::string> env;
+        const char* named;  // how the line names the display
+    } cases[] = {
+        {"a driver named, no display for it", no_display, "SDL_VIDEODRIVER=x11: "},
+        {"a display with no server", {"DISPLAY=:99"}, "DISPLAY=:99: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sky_test::TempDir dir;
+        shell_test::Process p(installer, dir.path(), {}, display_vars, c.env);
+        ASSERT_TRUE(p.started());
+        EXPECT_EQ(p.wait(60), 1);
+        const std::string err = sky_test::read_file(dir / "stderr.txt");
+        EXPECT_EQ(err.rfind(std::string("no display: ") + c.named, 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        // SDL's reason is on the line, and the same line is in the log.
+        EXPECT_NE(err.find(" ("), std::string::npos) << err;
+        const std::string log = sky_test::read_file(dir / "Log.txt");
+        EXPECT_NE(log.find(err), std::string::npos) << log;
+        EXPECT_EQ(log.find("AGL_RGBA"), std::string::npos) << log;
+    }
 }
 
 TEST(Startup, HelpAndCommandListPrintAndExitBeforeAnyDisplay)
@@ -125,6 +141,56 @@ TEST(Startup, WorkerFatalAlertAcceptedWithReturnEndsWithStatusOneAfterTheMemoryR
     EXPECT_LT(report, lines);
     // No preferences, no thread shutdown after a fatal alert.
     EXPECT_EQ(log.find("Clean exit from threads."), std::string::npos);
+}
+
+TEST(Startup, SigtermOrSigintWhileAnAlertIsOpenEndsTheRunAsExitDoes)
+{
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        sky_test::TempDir dir;
+        shell_test::Process p(child, dir.path(), {"--scenario=alert"}, display_vars, offscreen);
+        ASSERT_TRUE(p.started());
+        ASSERT_TRUE(shell_test::wait_for_text(dir / "stdout.txt", "alert open", 120));
+        p.signal(sig);
+        EXPECT_EQ(p.wait(60), 0);
+        const std::string log = sky_test::read_file(dir / "Log.txt");
+        EXPECT_NE(log.find("Quit requested while the alert was open.\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("Clean exit from threads."), std::string::npos) << log;
+        // The run ended from inside the alert: the code after it never ran.
+        EXPECT_EQ(sky_test::read_file(dir / "stdout.txt").find("alert dismissed"), std::string::npos);
+    }
+}
+
+// The window manager's close of the real window (openbox under Xvfb on
+// display :43), sent by wmctrl as a user's click on the title bar's button.
+TEST(Startup, TheWindowManagersCloseWhileAnAlertIsOpenEndsTheRun)
+{
+    if (std::system("command -v Xvfb openbox wmctrl > /dev/null") != 0) GTEST_SKIP() << "needs Xvfb, openbox, wmctrl";
+    sky_test::TempDir dir;
+    for (const char* f : {"x", "wm", "app"}) ASSERT_EQ(::mkdir((dir / f).c_str(), 0755), 0);
+    shell_test::Process x("/usr/bin/Xvfb", dir / "x/", {":43", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                          {}, {});
+    ASSERT_TRUE(x.started());
+    const std::string on_43 = "DISPLAY=:43 ";
+    bool up = false;
+    for (int i = 0; i < 100 && !up; ++i, usleep(50000))
+        up = std::system((on_43 + "wmctrl -m > /dev/null 2>&1 || DISPLAY=:43 xdotool getmouselocation > /dev/null 2>&1").c_str()) == 0;
+    ASSERT_TRUE(up) << "Xvfb did not start on :43 (in use?)";
+    shell_test::Process wm("/usr/bin/openbox", dir / "wm/", {}, {"DISPLAY"}, {"DISPLAY=:43"});
+    ASSERT_TRUE(wm.started());
+    shell_test::Process p(child, dir / "app/", {"--scenario=alert"}, display_vars, {"DISPLAY=:43"});
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(shell_test::wait_for_text(dir / "app/stdout.txt", "alert open", 120))
+        << sky_test::read_file(dir / "app/stderr.txt");
+    int status = -1;
+    for (int i = 0; i < 40 && status < 0; ++i) {
+        std::system((on_43 + "wmctrl -c 'Skyrova Installer' > /dev/null 2>&1").c_str());
+        status = p.wait(1);
+    }
+    EXPECT_EQ(status, 0);
+    const std::string log = sky_test::read_file(dir / "app/Log.txt");
+    EXPECT_NE(log.find("Quit requested while the alert was open.\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Clean exit from threads."), std::string::npos) << log;
 }
 
 TEST(Startup, WorkersDrawWithContextsSharedWithTheMainOne)

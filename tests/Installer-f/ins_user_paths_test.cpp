@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -237,6 +238,96 @@ TEST_F(UserPaths, WindowCloseSigtermAndSigintEndTheRunAsExitDoes)
         EXPECT_NE(prefs().find(dest), std::string::npos) << prefs();
         EXPECT_EQ(std::system(("test -z \"$(ls -A '" + dir / "tmp" + "')\"").c_str()), 0);
     }
+}
+
+TEST_F(UserPaths, ASigtermWhileTheChooserIsOpenStopsItAndEndsTheRunAsExitDoes)
+{
+    // A chooser that writes its process id and then takes its time.
+    const std::string zenity = dir / "bin/zenity";
+    sky_test::write_file(zenity, "#!/bin/sh\necho $$ > '" + dir / "zenity.pid" + "'\nsleep 120\necho /never\n");
+    ::chmod(zenity.c_str(), 0755);
+    const std::string dest = dir / "dest/";
+    shell_test::Process p(installer, dir / "app/", args(dest, "wait_status Looking for servers\nclick 200 89\n"),
+                          owned_vars, env(dir / "bin:/usr/bin:/bin"));
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(shell_test::wait_for_text(dir / "zenity.pid", "\n", 60)) << log();
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.wait(20), 0) << log();
+    EXPECT_NE(log().find("Quit requested while the folder chooser was open.\n"), std::string::npos) << log();
+    EXPECT_NE(log().find("Clean exit from threads."), std::string::npos) << log();
+    EXPECT_NE(prefs().find(dest), std::string::npos) << prefs();
+    EXPECT_EQ(std::system(("test -z \"$(ls -A '" + dir / "tmp" + "')\"").c_str()), 0);
+    // The chooser did not outlive the run.
+    const pid_t chooser = pid_t(std::atoi(sky_test::read_file(dir / "zenity.pid").c_str()));
+    ASSERT_GT(chooser, 0);
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i, usleep(20000)) gone = ::kill(chooser, 0) != 0;
+    EXPECT_TRUE(gone);
+}
+
+// [SECTION] one-run preferences
+
+TEST_F(UserPaths, PreferencesGivenOnTheCommandLineHoldForThatRunOnly)
+{
+    const std::string own = "I\n9001 version\n_stream_count 2\n_proxy_host own.example.net\n_proxy_port 8080\n"
+                            "_proxy_port_int 8080\n";
+    sky_test::write_file(dir / "home/.config/Skyrova Installer.prf", own);
+    const std::string dest = dir / "dest/";
+    {
+        // args() sends the server list through the run's own proxy.
+        shell_test::Process p(installer, dir / "app/",
+                              args(dest, "wait_status Looking for servers\nclose\n", {"--pref:_stream_count=3"}),
+                              owned_vars, env());
+        ASSERT_TRUE(p.started());
+        ASSERT_EQ(p.wait(90), 0) << log();
+    }
+    const std::string text = prefs();
+    for (const char* line : {"\n_stream_count 2\n", "\n_proxy_host own.example.net\n", "\n_proxy_port 8080\n",
+                             "\n_proxy_port_int 8080\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    EXPECT_EQ(text.find("127.0.0.1"), std::string::npos) << text;
+    EXPECT_EQ(text.find(std::to_string(silent.port())), std::string::npos) << text;
+    // What the run itself chose is kept as before.
+    EXPECT_NE(text.find("\n_dest_dir_path " + dest + "\n"), std::string::npos) << text;
+}
+
+// [SECTION] one installer per working folder
+
+TEST_F(UserPaths, ASecondStartFromTheSameFolderSaysSoAndLeavesTheLogAlone)
+{
+    const std::string dest = dir / "dest/";
+    shell_test::Process first(installer, dir / "app/", args(dest), owned_vars, env());
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(shell_test::wait_for_text(dir / "app/Log.txt", looking, 60)) << log();
+    const std::string before = log();
+    std::vector<std::string> argv = {dir / "app/program", "--second-start-marker"};
+    const std::vector<std::string> more = args(dir / "other/");
+    argv.insert(argv.end(), more.begin(), more.end());
+    EXPECT_EQ(sky_test::run_program(argv, env(), dir.path(), dir / "second.out", dir / "second.err", 60), 1);
+    const std::string err = sky_test::read_file(dir / "second.err");
+    EXPECT_NE(err.find("Another Skyrova installer is already running from " + dir / "app/"), std::string::npos)
+        << err;
+    // The first one's log is whole and goes on.
+    const std::string after = log();
+    EXPECT_EQ(after.compare(0, before.size(), before), 0);
+    EXPECT_EQ(after.find("--second-start-marker"), std::string::npos);
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.wait(60), 0);
+    EXPECT_EQ(log().find("--second-start-marker"), std::string::npos);
+
+    // Nothing stale after a kill -9: the next start runs.
+    {
+        shell_test::Process killed(installer, dir / "app/", args(dest), owned_vars, env());
+        ASSERT_TRUE(killed.started());
+        ASSERT_TRUE(shell_test::wait_for_text(dir / "app/Log.txt", looking, 60)) << log();
+        killed.signal(SIGKILL);
+        EXPECT_EQ(killed.wait(30), 128 + SIGKILL);
+    }
+    shell_test::Process next(installer, dir / "app/", args(dest, "", {"--third-start"}), owned_vars, env());
+    ASSERT_TRUE(next.started());
+    EXPECT_TRUE(shell_test::wait_for_text(dir / "app/Log.txt", "--third-start", 60)) << log();
+    next.signal(SIGTERM);
+    EXPECT_EQ(next.wait(60), 0);
 }
 
 TEST_F(UserPaths, NoDisplayIsOneLineOnStandardErrorAndStatusOne)

@@ -84,12 +84,14 @@ protected:
         if (old) old_config_ = old;
         setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
         start_values.apply();
+        PREF_one_run_values().clear();
     }
     void TearDown() override
     {
         if (had_config_) setenv("XDG_CONFIG_HOME", old_config_.c_str(), 1);
         else unsetenv("XDG_CONFIG_HOME");
         cmdline.clear();
+        PREF_one_run_values().clear();
         saved_.apply();
         app_path = saved_app_path_;
     }
@@ -181,26 +183,59 @@ TEST_F(Prefs, EmptyStringsWriteNoLineAndMissingKeysKeepTheirValues)
     expect_installer_equal(want, Settings::now(), "no file");
 }
 
-TEST_F(Prefs, CommandLineOverridesWinForTheRunAndAreSaved)
+TEST_F(Prefs, CommandLineOverridesWinForTheRunAndTheFileKeepsItsOwnValues)
 {
-    const std::string stored = std::string(header) + "_stream_count 1\n_proxy_host file.example.net\n";
-    for (bool with_file : {true, false}) {
+    const std::string stored = std::string(header) + "_stream_count 1\n_proxy_host file.example.net\n"
+                                                     "_proxy_port 8080\n_proxy_port_int 8080\n";
+    for (bool with_file : {false, true}) {
         if (with_file) write_file(file(), stored);
         else std::remove(file().c_str());
         start_values.apply();
+        PREF_one_run_values().clear();
         command_line({"--pref:_stream_count=3", "--pref:_proxy_host=cli host ", "--pref:_dest_dir_path=/tmp/a b/",
                       "--pref:_proxy_port_int=junk", "--pref:_unknown=1"});
         pref.IO_set(pref_set_installer, 0);
         Settings want = start_values;
         want.stream_count = 3, want.proxy_host = "cli host ", want.dest = "/tmp/a b/";
+        if (with_file) want.proxy_port = "8080";
         want.proxy_port_int = 0;  // not a number reads as 0
         expect_installer_equal(want, Settings::now(), with_file ? "over a file" : "without a file");
     }
+    // Saved: the user's own values, not the run's; a key the file did not
+    // hold gets no line.
     PREF_write_installer_prefs();
     const std::string text = read_file(file());
-    EXPECT_NE(std::string::npos, text.find("\n_stream_count 3\n"));
-    EXPECT_NE(std::string::npos, text.find("\n_proxy_host cli host \n"));
-    EXPECT_EQ(std::string::npos, text.find("_unknown"));
+    for (const char* line : {"\n_stream_count 1\n", "\n_proxy_host file.example.net\n", "\n_proxy_port_int 8080\n"})
+        EXPECT_NE(std::string::npos, text.find(line)) << line << text;
+    for (const char* gone : {"cli host", "_dest_dir_path", "_unknown", "_stream_count 3"})
+        EXPECT_EQ(std::string::npos, text.find(gone)) << gone << text;
+}
+
+TEST_F(Prefs, AOneRunValueChangedDuringTheRunIsSaved)
+{
+    write_file(file(), std::string(header) + "_stream_count 1\n_proxy_port 8080\n_proxy_port_int 8080\n");
+    command_line({"--pref:_stream_count=3", "--pref:_proxy_port=3128"});
+    pref.IO_set(pref_set_installer, 0);
+    http.proxy_port_int = 3128;  // the run makes the number from the port's text
+    const struct {
+        const char* what;
+        int stream_count;    // set during the run
+        std::string saved;   // lines the file must hold
+    } cases[] = {
+        {"unchanged", 3, "_stream_count 1\n_proxy_port 8080\n_proxy_port_int 8080\n"},
+        {"changed in the preferences window", 2, "_stream_count 2\n_proxy_port 8080\n_proxy_port_int 8080\n"},
+    };
+    for (const auto& c : cases) {
+        stg.stream_count = c.stream_count;
+        PREF_write_installer_prefs();
+        const std::string text = read_file(file());
+        for (size_t at = 0, end; (end = c.saved.find('\n', at)) != std::string::npos; at = end + 1)
+            EXPECT_NE(std::string::npos, text.find("\n" + c.saved.substr(at, end - at + 1))) << c.what << text;
+    }
+    // A port typed in during the run is saved with its number.
+    http.proxy_port = "9090", http.proxy_port_int = 9090;
+    PREF_write_installer_prefs();
+    EXPECT_NE(std::string::npos, read_file(file()).find("\n_proxy_port 9090\n_proxy_port_int 9090\n"));
 }
 
 // [SECTION] hostile files

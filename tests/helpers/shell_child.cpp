@@ -6,6 +6,8 @@
 //   fatal   a worker thread raises a fatal alert; Return accepts it and the
 //           program ends with status 1
 //   shared  a worker's GL context sees a texture made on the main thread
+//   alert   the main thread shows an alert and waits for the user ("alert
+//           open" on stdout once it is up): a quit ends the run
 #include <GL/gl.h>
 
 #include <cstdio>
@@ -94,6 +96,21 @@ static void run_shared()
                 PLAT_gl_current_context() == mnw.main_context);
 }
 
+static bool say_alert_open(int, const std::string[4], int, const char*, int)
+{
+    std::printf("alert open\n");
+    std::fflush(stdout);
+    return false;  // show it
+}
+
+static void run_open_alert()
+{
+    MACIBM_set_alert_hook(say_alert_open);
+    MACIBM_event_proc();
+    MACIBM_ALERT(0, "Permission denied", "", "", "", t_alert);
+    std::printf("alert dismissed\n");
+}
+
 int main(int argc, char** argv)
 {
     helper_start_shell(argc, argv);
@@ -101,6 +118,7 @@ int main(int argc, char** argv)
     if (scenario == "warn") run_worker_alert(raise_warning);
     else if (scenario == "fatal") run_worker_alert(raise_fatal);
     else if (scenario == "shared") run_shared();
+    else if (scenario == "alert") run_open_alert();
     std::fflush(stdout);
     MACIBM_finishup(1);
     return 0;
