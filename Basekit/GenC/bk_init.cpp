@@ -21,6 +21,7 @@
 #include "bk_event.h"
 #include "bk_finishup.h"
 #include "bk_globals.h"
+#include "bk_hooks.h"
 #include "bk_math.h"
 #include "bk_menus.h"
 #include "bk_string.h"
@@ -209,14 +210,6 @@ static void open_graphics()
                      "If you reset the resolution, you can try launching Skyrova again, since I am resetting "
                      "Skyrova to default resolution now.",
                      t_exit);
-}
-
-void MACIBM_install_hooks()
-{
-    MACIBM_set_alert_shutdown(MACIBM_finishup);
-    keys_set_modal_return(MACIBM_handleclick);
-    BTN_set_folder_chooser(GetFilePathFromUser);
-    BTN_opensave_set_shell(MACIBM_startwind, MACIBM_event_proc);
 }
 
 void MACIBM_init(int argc, const char* const* argv)
