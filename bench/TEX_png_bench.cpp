@@ -14,6 +14,7 @@
 
 #include <png.h>
 
+#include "bk_hooks.h"
 #include "TEX_dds.h"
 #include "TEX_png.h"
 
@@ -31,6 +32,7 @@ static long peak_rss_kb()
 
 int main(int argc, char** argv)
 {
+    MACIBM_install_hooks();
     if (argc < 4) {
         std::fprintf(stderr, "usage: %s FILE.png ROUNDS OUT_DIR\n", argv[0]);
         return 2;

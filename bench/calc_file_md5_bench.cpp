@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "bk_hooks.h"
 #include "io_utils.h"
 
 int main(int argc, char** argv)
 {
+    MACIBM_install_hooks();
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s FILE [REPEATS]\n", argv[0]);
         return 2;

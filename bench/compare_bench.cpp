@@ -7,12 +7,14 @@
 #include <string>
 
 #include "bk_globals.h"
+#include "bk_hooks.h"
 #include "ins_directory.h"
 #include "ins_globals.h"
 #include "ins_release.h"
 
 int main(int argc, char** argv)
 {
+    MACIBM_install_hooks();
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s DIRECTORY_FILE DESTINATION_FOLDER/\n", argv[0]);
         return 2;

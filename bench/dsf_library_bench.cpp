@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bk_globals.h"
+#include "bk_hooks.h"
 #include "bk_init.h"
 #include "io_locate.h"
 #include "io_locate_internal.h"
@@ -178,6 +179,7 @@ static int run(const std::string& root, int repeats)
 
 int main(int argc, char** argv)
 {
+    MACIBM_install_hooks();
     const std::string mode = argc > 2 ? argv[1] : "";
     if (mode == "gen" && argc == 6) return generate(argv[2], atoi(argv[3]), atoi(argv[4]), atoi(argv[5]));
     if (mode == "gen-case" && argc == 5) return generate_case(argv[2], atoi(argv[3]), atoi(argv[4]));

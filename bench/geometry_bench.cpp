@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "bk_hooks.h"
 #include "geo_2d.h"
 #include "geo_3d.h"
 #include "geo_strip.h"
@@ -82,6 +83,7 @@ struct Series {
 
 int main(int argc, char** argv)
 {
+    MACIBM_install_hooks();
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
     const int sizes[] = {100, 1000, 10000, 100000};
     Series inset2{"InsetPolygon 2-D"}, inset3{"InsetPolygon 3-D"}, strip{"ChainToQuadStrip"},

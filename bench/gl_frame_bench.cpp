@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bk_hooks.h"
 #include "OGL_extensions.h"
 #include "bench_gl.h"
 #include "OGL_state.h"
@@ -69,6 +70,7 @@ static void draw_frame()
 // [SECTION] main
 int main(int argc, char** argv)
 {
+    MACIBM_install_hooks();
     const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
     bench_gl gl;
     if (!bench_gl_open("gl_frame_bench", &gl)) return 1;

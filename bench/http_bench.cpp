@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bk_hooks.h"
 #include "http.h"
 #include "ztim.h"
 
@@ -25,6 +26,7 @@ static long long file_size(const std::string& path)
 
 int main(int argc, char** argv)
 {
+    MACIBM_install_hooks();
     int port = 0, slot_count = http_slot_count;
     std::string list, out;
     for (int i = 1; i + 1 < argc; i += 2) {

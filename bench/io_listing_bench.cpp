@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bk_hooks.h"
 #include "io_listing.h"
 
 static double ms_since(std::chrono::steady_clock::time_point start)
@@ -42,6 +43,7 @@ static void pairwise_sort(std::vector<std::string>& names, std::vector<int>& cod
 
 int main(int argc, char** argv)
 {
+    MACIBM_install_hooks();
     if (argc < 2) {
         fprintf(stderr, "usage: %s FOLDER/ [REPEATS]\n", argv[0]);
         return 2;

@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "bk_hooks.h"
 #include "md5.h"
 
 int main(int argc, char** argv)
 {
+    MACIBM_install_hooks();
     if (argc != 2) {
         std::fprintf(stderr, "usage: md5_bench FILE\n");
         return 2;

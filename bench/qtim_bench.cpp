@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bk_hooks.h"
 #include "OGL_extensions.h"
 #include "bench_gl.h"
 #include "OGL_state.h"
@@ -126,6 +127,7 @@ static void report(const char* label, const run_result& sustained, const run_res
 // [SECTION] main
 int main(int argc, char** argv)
 {
+    MACIBM_install_hooks();
     const double seconds = argc > 1 ? std::atof(argv[1]) : 4.0;
     if (!qtim.enabled) {
         std::fprintf(stderr, "built without the movie libraries\n");

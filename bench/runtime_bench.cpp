@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "bk_hooks.h"
 #include "UTL_thread.h"
 
 namespace {
@@ -89,6 +90,7 @@ double best_of(int rounds, F f)
 
 int main(int argc, char** argv)
 {
+    MACIBM_install_hooks();
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
     const long blocks = 4L << 20;
     const long messages = 1L << 20;

@@ -17,6 +17,7 @@
 
 #include <png.h>
 
+#include "bk_hooks.h"
 #include "OGL_extensions.h"
 #include "bk_globals.h"
 #include "plat_window.h"
@@ -87,6 +88,7 @@ static double plain_bind(int a, int b, int calls)
 
 int main(int argc, char** argv)
 {
+    MACIBM_install_hooks();
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s FILE.png ROUNDS\n", argv[0]);
         return 2;

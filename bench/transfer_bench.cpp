@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bk_globals.h"
+#include "bk_hooks.h"
 #include "http.h"
 #include "ins_choose.h"
 #include "ins_directory.h"
@@ -129,6 +130,7 @@ static int install(const std::string& data, int port, const std::string& dest, c
 
 int main(int argc, char** argv)
 {
+    MACIBM_install_hooks();
     std::string make, data, dest, temp;
     int port = 0, files = 5000;
     size_t bytes = 1000000000;

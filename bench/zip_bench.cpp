@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bk_hooks.h"
 #include "io_zip.h"
 
 static const char* const kWords[] = {
@@ -77,6 +78,7 @@ static long peak_rss_kb()
 
 int main(int argc, char** argv)
 {
+    MACIBM_install_hooks();
     if (argc < 4) {
         fprintf(stderr, "usage: zip_bench gen|tree|pack|unpack ...\n");
         return 2;

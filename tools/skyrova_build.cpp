@@ -28,6 +28,7 @@
 
 #include <unistd.h>
 
+#include "bk_hooks.h"
 #include "OGL_extensions.h"
 #include "OGL_state.h"
 #include "UTL_cmdline.h"
@@ -168,6 +169,7 @@ static int ignore_page(const std::string& url)
 // [SECTION] main
 int main(int argc, char** argv)
 {
+    MACIBM_install_hooks();
     std::string log_path;
     if (!take_arguments(argc, argv, log_path)) {
         usage();
@@ -186,8 +188,8 @@ int main(int argc, char** argv)
     MACIBM_finishup_steps steps;
     steps.restore_display = close_window;
     MACIBM_set_finishup_steps(steps);
-    // A fatal alert finishes up as in the installer: the window closes first.
-    MACIBM_set_alert_shutdown(MACIBM_finishup);
+    // A fatal alert finishes up as in the installer (MACIBM_install_hooks):
+    // the window closes first.
 
     open_window();
     BLD_set_key_source(next_key);

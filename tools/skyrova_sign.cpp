@@ -19,6 +19,7 @@
 #include <fstream>
 #include <string>
 
+#include "bk_hooks.h"
 #include "sig_ed25519.h"
 
 // [SECTION] private key file
@@ -90,6 +91,7 @@ static int verify(const std::string& public_key, const std::string& file)
 
 int main(int argc, char** argv)
 {
+    MACIBM_install_hooks();
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "keygen" && argc == 3) return keygen(argv[2]);
     if (command == "public" && argc == 3) return print_public(argv[2]);

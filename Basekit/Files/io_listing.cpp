@@ -11,7 +11,6 @@
 
 #include "bk_alert.h"
 #include "bk_globals.h"
-#include "cmnd.h"
 
 // [SECTION] internal helpers
 static const struct {
@@ -68,10 +67,15 @@ static int entry_code(int dir_fd, const dirent* entry)
     return S_ISDIR(st.st_mode) ? file_type_folder : file_type_any;
 }
 
+static MACIBM_hook<io_command_names> g_command_names("command names under a path");
+
+void io_set_command_names(io_command_names names) { g_command_names.set(names); }
+
 static int list_commands(const std::string& folder, int wanted, std::vector<std::string>& names,
                          std::vector<int>& codes)
 {
-    if (wanted == file_type_commands) cmnd.get_cmds_in_path(folder, names);
+    if (wanted == file_type_commands)
+        if (io_command_names command_names = g_command_names.get()) command_names(folder, names);
     for (std::string& name : names) {
         bool level = !name.empty() && name.back() == '/';
         if (level) name.pop_back();

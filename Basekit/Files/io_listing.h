@@ -1,8 +1,8 @@
 // io_listing: listing one folder for the file browser, the scenery scan and
 // the installer: entry names with a type code each, filtered by the kind the
 // caller wants and sorted by name without regard to case.
-// Owns nothing. Depends on: app_path, the alert channel, the command table
-// (for the command listing).
+// Owns nothing. Depends on: app_path, the alert channel; the command table
+// above it through the lookup the shell installs (io_set_command_names).
 // Does not: descend into sub-folders, or look paths up without regard to
 // case.
 // Threads: main thread.
@@ -51,3 +51,8 @@ int opensave_takeit(const std::string& folder, const std::string& name, int want
 // be read lists nothing. Returns the count.
 int opensave_getitems(const std::string& folder, int wanted, std::vector<std::string>& names,
                       std::vector<int>& codes);
+
+// The command table's next levels under a path, for file_type_commands.
+// Installed by the shell.
+typedef void (*io_command_names)(const std::string& path, std::vector<std::string>& out);
+void io_set_command_names(io_command_names names);

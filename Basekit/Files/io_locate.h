@@ -5,9 +5,10 @@
 // scenery error reports with their one alert per package, the lookups that
 // turn a virtual path into a file, the search of candidate folders for a
 // resource file, the tile file name, and the runway flag layout.
-// Depends on: zmap (library files), io_listing (package folders), io_utils
-// (file_exists), TEX_load_any (region bitmaps), randrat (the weighted pick),
-// the alert channel and the log jer.
+// Depends on: io_map (library files), io_listing (package folders), io_utils
+// (file_exists), randrat (the weighted pick), the alert channel and the log
+// jer; the image readers above it through the region-bitmap loader the
+// shell installs (DSF_set_bitmap_loader).
 // Does not: read scenery tiles or objects, watch the folders (every scan
 // rebuilds from disk), or lock: scans, lookups and reports run on one
 // thread at a time, and a caller that scans on one thread while another
@@ -19,6 +20,7 @@
 // Names from disk are logged with control characters escaped.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -88,6 +90,13 @@ const int dsf_max_weighted_list = 65536;
 // Rebuilds the package list and the library index from disk, writes the
 // package list to the log and reports library-file problems.
 void DSF_ScanSceneryFolder();
+
+// Reads a REGION_BITMAP image as 8-bit alpha, rows bottom-up and stride
+// bytes apart, into pixels (nedmalloc memory the caller frees with
+// nedfree). 1 read, 0 missing or refused.
+typedef int (*DSF_bitmap_loader)(const std::string& path, unsigned char*& pixels, int* dx, int* dy,
+                                 size_t* stride);
+void DSF_set_bitmap_loader(DSF_bitmap_loader loader);
 
 // Inserts entry (every field but next set) under the virtual path: after
 // the path's other plain entries, or first among its backup entries. The

@@ -9,18 +9,18 @@
 #include <cstring>
 #include <set>
 
-#include "TEX_bmp.h"
+#include "bk_alert.h"
 #include "bk_globals.h"
 #include "bk_memory.h"
 #include "io_locate.h"
 #include "io_locate_internal.h"
 #include "io_utils.h"
-#include "zmap.h"
+#include "io_map.h"
 
 // [SECTION] types
 // The state of one library file being read.
 struct library_reader {
-    zmap_class  map;
+    io_map_class  map;
     int         package = 0;
     std::string folder;                  // the package folder, ending in '/'
     std::string file;                    // folder + "library.txt", named in reports
@@ -36,14 +36,14 @@ typedef void (*keyword_proc)(library_reader& r);
 static inline bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
 static inline bool is_line_end(unsigned char c) { return c == 13 || c == 10 || c == 0; }
 
-static void skip_blanks(zmap_class& m)
+static void skip_blanks(io_map_class& m)
 {
     while (m.cursor < m.end && is_blank(*m.cursor)) ++m.cursor;
 }
 
 // A keyword stands at the cursor when its characters are followed by a
 // blank (so never as the file's last bytes).
-static bool keyword_at(const zmap_class& m, const char* word, size_t length)
+static bool keyword_at(const io_map_class& m, const char* word, size_t length)
 {
     if (size_t(m.end - m.cursor) <= length) return false;
     return std::memcmp(m.cursor, word, length) == 0 && is_blank(m.cursor[length]);
@@ -68,7 +68,7 @@ static std::string kept(const unsigned char* start, const unsigned char* stop)
 }
 
 // A token as written in the file.
-static std::string raw_token(zmap_class& m)
+static std::string raw_token(io_map_class& m)
 {
     skip_blanks(m);
     const unsigned char* start = m.cursor;
@@ -76,9 +76,9 @@ static std::string raw_token(zmap_class& m)
     return kept(start, m.cursor);
 }
 
-static std::string token(zmap_class& m) { return normalised(raw_token(m)); }
+static std::string token(io_map_class& m) { return normalised(raw_token(m)); }
 
-static std::string rest_of_line(zmap_class& m)
+static std::string rest_of_line(io_map_class& m)
 {
     skip_blanks(m);
     const unsigned char* start = m.cursor;
@@ -90,7 +90,7 @@ static std::string rest_of_line(zmap_class& m)
 
 // Digits are taken without a check, as the files have always been read;
 // arithmetic wraps at 32 bits.
-static int integer(zmap_class& m)
+static int integer(io_map_class& m)
 {
     skip_blanks(m);
     if (m.cursor >= m.end) return 0;
@@ -257,10 +257,19 @@ static void kw_region_rect(library_reader& r)
     if (with_map(r, region)) paint(region, rect);
 }
 
-static void set_from_bitmap(lib_region* region, const unsigned char* pixels, const TEX_image_desc& desc)
+static MACIBM_hook<DSF_bitmap_loader> g_bitmap_loader("region bitmap loader");
+
+void DSF_set_bitmap_loader(DSF_bitmap_loader loader) { g_bitmap_loader.set(loader); }
+
+static int load_bitmap(const std::string& path, unsigned char*& pixels, int* dx, int* dy, size_t* stride)
+{
+    DSF_bitmap_loader loader = g_bitmap_loader.get();
+    return loader ? loader(path, pixels, dx, dy, stride) : 0;
+}
+
+static void set_from_bitmap(lib_region* region, const unsigned char* pixels, size_t stride)
 {
     // Rows are stored bottom row first: row 0 is latitude -90.
-    const size_t stride = size_t(desc.dx) + size_t(desc.pad);
     for (int row = 0; row < 180; ++row)
         for (int col = 0; col < 360; ++col)
             set_tile(region, col * 180 + row, pixels[size_t(row) * stride + size_t(col)] != 0);
@@ -280,17 +289,18 @@ static void kw_region_bitmap(library_reader& r)
         return;
     }
     unsigned char* pixels = nullptr;
-    TEX_image_desc desc;
-    if (!TEX_load_any(r.folder + name, pixels, 0, GL_ALPHA, 0, 0, desc)) {
+    int dx = 0, dy = 0;
+    size_t stride = 0;
+    if (!load_bitmap(r.folder + name, pixels, &dx, &dy, &stride)) {
         DSF_NonFatalError(r.file.c_str(), "Unable to load bitmap file '%s' for REGION_BITMAP command - will skip.",
                           written.c_str());
         return;
     }
-    if (desc.dx != 360 || desc.dy != 180) {
+    if (dx != 360 || dy != 180) {
         DSF_NonFatalError(r.file.c_str(), "REGION_BITMAP with bitmap %s has a size of %d, %d but need sa size of 360x180.",
-                          written.c_str(), desc.dx, desc.dy);
+                          written.c_str(), dx, dy);
     } else if (with_map(r, r.defining)) {
-        set_from_bitmap(r.defining, pixels, desc);
+        set_from_bitmap(r.defining, pixels, stride);
     }
     nedfree(pixels);
 }
@@ -315,7 +325,7 @@ static const struct {
 // Every step moves the cursor forward or ends at the end of the file.
 static void scan_step(library_reader& r)
 {
-    zmap_class& m = r.map;
+    io_map_class& m = r.map;
     skip_blanks(m);
     for (const auto& k : keywords) {
         const size_t length = std::strlen(k.word);

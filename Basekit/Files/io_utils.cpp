@@ -15,7 +15,7 @@
 #include "findPath.h"
 #include "io_errcodes.h"
 #include "md5.h"
-#include "zmap.h"
+#include "io_map.h"
 
 // [SECTION] globals
 const char* sErrFile = "";

@@ -8,7 +8,7 @@
 // copied into a platform buffer holds at most 499 characters, more is the
 // fatal alert "String too long!".
 // Depends on: bk_globals (app_path, g_case_sensitive), bk_alert, findPath,
-// zmap (the mapped reader), md5. Does not: log, or show errors (callers do).
+// io_map (the mapped reader), md5. Does not: log, or show errors (callers do).
 // Threads: main thread (sErrFile and sErrLine are plain globals).
 #pragma once
 

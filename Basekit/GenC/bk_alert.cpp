@@ -2,26 +2,58 @@
 #include "bk_alert.h"
 
 #include <cstdlib>
+#include <mutex>
+#include <set>
 
-#include "UTL_cmdline.h"
-#include "UTL_exce.h"
 #include "bk_globals.h"
 #include "bk_memory.h"
-#include "bk_thread.h"
 #include "plat_alert.h"
 
 // [SECTION] state
-static MACIBM_alert_gl_form g_gl_form = nullptr;
+// The GL form is optional: until the window exists the platform form serves.
+static std::atomic<MACIBM_alert_gl_form> g_gl_form{nullptr};
 static MACIBM_alert_hook g_hook = nullptr;
-static MACIBM_shutdown_fn g_shutdown = nullptr;
+static MACIBM_hook<MACIBM_shutdown_fn> g_shutdown("alert shutdown");
+static MACIBM_hook<MACIBM_alert_forward> g_forward("alert passage to the main thread");
+static MACIBM_hook<MACIBM_alert_log_only> g_log_only("alert log-only switch");
 
 void MACIBM_set_alert_gl_form(MACIBM_alert_gl_form form) { g_gl_form = form; }
 void MACIBM_set_alert_hook(MACIBM_alert_hook hook) { g_hook = hook; }
-void MACIBM_set_alert_shutdown(MACIBM_shutdown_fn shutdown) { g_shutdown = shutdown; }
+void MACIBM_set_alert_shutdown(MACIBM_shutdown_fn shutdown) { g_shutdown.set(shutdown); }
+void MACIBM_set_alert_forward(MACIBM_alert_forward forward) { g_forward.set(forward); }
+void MACIBM_set_alert_log_only(MACIBM_alert_log_only log_only) { g_log_only.set(log_only); }
 
 void MACIBM_run_shutdown(int save)
 {
-    if (g_shutdown) g_shutdown(save);
+    if (MACIBM_shutdown_fn shutdown = g_shutdown.get()) shutdown(save);
+}
+
+// [SECTION] missing hooks
+// NOTE: the fatal alert of a missing hook may itself meet a missing hook
+// (the alert's own); that one is only logged, so the report cannot recurse.
+static thread_local int g_missing_depth = 0;
+
+static bool first_miss(const char* name)
+{
+    static std::mutex lock;
+    static std::set<std::string> seen;
+    std::lock_guard<std::mutex> hold(lock);
+    return seen.insert(name ? name : "").second;
+}
+
+void MACIBM_hook_missing(const char* name)
+{
+    const std::string what = std::string("Hook \"") + (name ? name : "") + "\" called before it was installed!";
+    if (!MACIBM_hooks_fatal() || g_missing_depth > 0) {
+        if (first_miss(name)) jer_here() << what << "\n";
+        return;
+    }
+    ++g_missing_depth;
+    struct leave {
+        ~leave() { --g_missing_depth; }
+    } on_exit;
+    __MACIBM_alert(0, what, "MACIBM_install_hooks installs every hook at start-up.", "", "", t_exit, __FILE__,
+                   __LINE__);
 }
 
 std::string MACIBM_alert_location(const char* file, int line)
@@ -46,7 +78,8 @@ static void report(const std::string lines[4], const std::string& location)
 {
     dump_mem_stats(
         "This is the dump_mem_stats call from the following code: "
-        "if(type==t_exit || type == t_alert || recursive_error)");
+        "if(type==t_exit || type == t_alert || recursive_error)",
+        jer, app_path);
     jer << "\n";
     log_lines(lines, location);
 }
@@ -55,9 +88,14 @@ static void report(const std::string lines[4], const std::string& location)
 // layer's queues; a fatal one ends the raising thread there.
 static bool forward_to_main_thread(const std::string lines[4], int type, const char* file, int line)
 {
-    if (!THREAD_is_inited() || THREAD_is_main_thread()) return false;
-    THREAD_send_exception(exce_class(lines[0], lines[1], lines[2], lines[3], file, line, type));
-    return true;
+    MACIBM_alert_forward forward = g_forward.get();
+    return forward && forward(lines, type, file, line);
+}
+
+static bool only_logged()
+{
+    MACIBM_alert_log_only log_only = g_log_only.get();
+    return log_only && log_only();
 }
 
 // [SECTION] public
@@ -73,7 +111,7 @@ void __MACIBM_alert(int return_window, std::string line1, std::string line2, std
     if (g_hook && g_hook(return_window, lines, type, file, line)) return;
 
     const std::string location = MACIBM_alert_location(file, line);
-    if (cmdline.has_option("--fps_test")) {
+    if (only_logged()) {
         log_lines(lines, location);
         if (type == t_exit) std::_Exit(1);
         return;
@@ -83,8 +121,9 @@ void __MACIBM_alert(int return_window, std::string line1, std::string line2, std
     in_alert = 1;
 
     const bool empty = line1.empty() && line2.empty() && line3.empty() && line4.empty();
-    if (ogl_inited && !recursive && g_gl_form) {
-        if (!empty) g_gl_form(return_window, lines, type, location);
+    const MACIBM_alert_gl_form gl_form = g_gl_form;
+    if (ogl_inited && !recursive && gl_form) {
+        if (!empty) gl_form(return_window, lines, type, location);
     } else {
         show_platform_form(lines);
     }

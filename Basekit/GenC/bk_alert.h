@@ -5,14 +5,17 @@
 // stop alert; types 1 and 2 are then logged after a memory report, and a
 // fatal alert (type 2) or one raised while another shows finishes the
 // program with exit status 1.
-// The channel reaches the shell only through the hooks the shell installs
-// at start-up: the GL form and the shutdown. With bk_globals.h this header
-// is the common ground every folder may include.
-// Depends on: the log jer, the command line, the thread layer's queries,
-// the memory report, the platform stop alert.
+// The channel reaches the layers above it only through the hooks the shell
+// installs at start-up (MACIBM_install_hooks): the passage to the main
+// thread, the log-only switch, the GL form and the shutdown. With
+// bk_globals.h this header is the common ground every folder above the
+// bottom may include; it also holds MACIBM_hook, the one form of every hook
+// through which a lower layer reaches a higher one.
+// Depends on: the log jer, the memory report, the platform stop alert.
 // Threads: any thread may raise; only the main thread shows.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "bk_types.h"
@@ -23,6 +26,43 @@ void __MACIBM_alert(int return_window, std::string line1, std::string line2, std
 // Raise an alert with the caller's own source location.
 #define MACIBM_ALERT(win, l1, l2, l3, l4, type) \
     __MACIBM_alert((win), (l1), (l2), (l3), (l4), (type), __FILE__, __LINE__)
+
+// [SECTION] hooks
+// A hook called before the shell installed it: a fatal alert in the test
+// build, one log line per hook in the release build (the caller then goes
+// on without it). The build decides through MACIBM_hooks_fatal: the
+// library answers false, the tests link an answer of true.
+void MACIBM_hook_missing(const char* name);
+bool MACIBM_hooks_fatal();
+
+// One hook: a function pointer a lower layer calls to reach code above it.
+// Installed on the main thread before other threads start; read anywhere.
+template <class Fn>
+class MACIBM_hook {
+public:
+    explicit constexpr MACIBM_hook(const char* name) : name_(name) {}
+    void set(Fn fn) { fn_.store(fn, std::memory_order_release); }
+    bool installed() const { return fn_.load(std::memory_order_acquire) != nullptr; }
+    // The installed function; null, after reporting it, when none is.
+    Fn get() const
+    {
+        Fn fn = fn_.load(std::memory_order_acquire);
+        if (!fn) MACIBM_hook_missing(name_);
+        return fn;
+    }
+
+private:
+    const char* name_;
+    std::atomic<Fn> fn_{nullptr};
+};
+
+// Passes an alert raised off the main thread to it (a fatal one ends the
+// raising thread); false on the main thread or before the thread layer runs.
+typedef bool (*MACIBM_alert_forward)(const std::string lines[4], int type, const char* file, int line);
+void MACIBM_set_alert_forward(MACIBM_alert_forward forward);
+// True when alerts are only logged (the frame-rate test run).
+typedef bool (*MACIBM_alert_log_only)();
+void MACIBM_set_alert_log_only(MACIBM_alert_log_only log_only);
 
 // The GL form of the alert, installed by the shell once its window exists:
 // draws the modal alert window and returns when it is dismissed.
@@ -35,8 +75,8 @@ void MACIBM_set_alert_gl_form(MACIBM_alert_gl_form form);
 // threads. A fatal alert runs it with 0 before the program ends.
 typedef void (*MACIBM_shutdown_fn)(int save);
 void MACIBM_set_alert_shutdown(MACIBM_shutdown_fn shutdown);
-// Runs the installed shutdown; nothing before one is installed. For code
-// that ends the program itself (starting another program in its place).
+// Runs the installed shutdown. For code that ends the program itself
+// (starting another program in its place).
 void MACIBM_run_shutdown(int save);
 
 // Test seam: a hook that sees every alert raised on the main thread before

@@ -13,6 +13,7 @@
 #include "butn_focus.h"
 #include "butn_frame.h"
 #include "bk_windows.h"
+#include "colr.h"
 #include "http.h"
 #include "keys.h"
 #include "oglp.h"
@@ -74,6 +75,15 @@ void MACIBM_event_reset_for_tests()
 }
 
 // [SECTION] mouse
+void MACIBM_clock_frame(ztim_class& clock)
+{
+    clock.ztim_update();
+    // A press anywhere takes the keyboard focus away; a field clicked this
+    // frame takes it again when it draws.
+    if (mnw.mouse_down) BTN_unfocus_any();
+    colr.pulse_highlights(clock.elapsed);
+}
+
 void MACIBM_load_mxy(plat_window*, int x, int y)
 {
     const float s = mnw.scale > 0 ? mnw.scale : 1;
@@ -324,7 +334,7 @@ void MACIBM_event_proc()
         if (THREAD_is_inited()) THREAD_check_exception(1);
         report_texture_failures();
     }
-    ztim.ztim_update();
+    MACIBM_clock_frame(ztim);
     keys.run_repeat_keys();
     mnw.cursor_kind = 0;
     menu_bar_hover();

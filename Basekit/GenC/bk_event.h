@@ -29,6 +29,10 @@ void APL_handlewin(plat_event e);
 void mouse_help_per_wind(int id);
 // mnw.mouse_x/y from window pixels (top-left origin) of the window.
 void MACIBM_load_mxy(plat_window* window, int x, int y);
+// The clock's step of a frame: advances the clock, drops the keyboard focus
+// on a press and pulses the highlight colours.
+class ztim_class;
+void MACIBM_clock_frame(ztim_class& clock);
 
 // The application's per-frame step (the installer's screen); run every
 // frame in which no dialog window is current. Null: nothing is drawn.

@@ -4,7 +4,6 @@
 #include "bk_globals.h"
 
 #include "bk_web.h"
-#include "ztim.h"
 
 // [SECTION] strings and streams
 std::string   stl_global;
@@ -42,5 +41,4 @@ int g_mon_x_res_now, g_mon_y_res_now;
 int active_popup_code, select_popup_code, popup_menu_select;
 
 // [SECTION] objects of other modules constructed with the globals
-ztim_class ztim;
 web_class web = {web_default_host, "www.corvane.example", "/serverlist.txt", "/demo.html", "/store.html", "/"};

@@ -2,8 +2,8 @@
 // in one translation unit so their order is fixed: the streams (jer, ouf),
 // the string table stls, the menu table, the window and input record mnw,
 // the render record ren, the installer record stg, the scratch image and
-// tables, the flags, and the clock ztim (its own module).
-// Depends on: bk_types, the clock. Does not: open or close streams (start-up
+// tables, and the flags.
+// Depends on: bk_types. Does not: open or close streams (start-up
 // and shutdown do), or lock anything.
 // Threads: written on the main thread only; jer is also written by the alert
 // record when an alert is reported off the main thread.

@@ -24,6 +24,7 @@
 #include "bk_event.h"
 #include "bk_finishup.h"
 #include "bk_globals.h"
+#include "bk_hooks.h"
 #include "bk_math.h"
 #include "bk_menus.h"
 #include "bk_modal.h"
@@ -251,19 +252,6 @@ static void open_graphics()
     MACIBM_setres(1);
     if (!PLAT_video_running()) no_display("it cannot be opened");
     if (!MACIBM_make_context(0)) no_display("the window or its GL context cannot be made");
-}
-
-void MACIBM_install_hooks()
-{
-    MACIBM_set_alert_shutdown(MACIBM_finishup);
-    keys_set_modal_return(MACIBM_handleclick);
-    BTN_set_folder_chooser(GetFilePathFromUser);
-    BTN_opensave_set_shell(MACIBM_startwind, MACIBM_event_proc);
-    BTN_modal_hooks modal;
-    modal.open = MACIBM_modal_push;
-    modal.close = MACIBM_modal_pop;
-    modal.quit_if_asked = MACIBM_modal_quit_if_asked;
-    BTN_opensave_set_modal(modal);
 }
 
 void MACIBM_init(int argc, const char* const* argv)

@@ -18,14 +18,8 @@
 // Start-up; a failure that stops it is a fatal alert (exit status 1).
 void MACIBM_init(int argc, const char* const* argv);
 
-// The hooks through which the lower layers reach the shell without
-// depending on it: the alert channel's shutdown (MACIBM_finishup),
-// Return in a modal window (MACIBM_handleclick), the pickers' folder
-// chooser (GetFilePathFromUser), and the window switch and frame the file
-// browser's loop runs (MACIBM_startwind, MACIBM_event_proc) with its quit
-// handling (bk_modal). MACIBM_init installs
-// them first; a test that runs the shell without it calls this.
-void MACIBM_install_hooks();
+// Every hook through which the lower layers reach the shell: bk_hooks.h.
+#include "bk_hooks.h"
 
 // Writes into *out the folder that holds the program (ending in '/'), sets
 // g_case_sensitive and empties app_path (so with out == &app_path it ends

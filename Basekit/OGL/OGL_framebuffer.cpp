@@ -9,31 +9,19 @@
 #include "OGL_extensions.h"
 #include "OGL_record.h"
 #include "OGL_state.h"
-#include "TEX_bind.h"
+#include "OGL_texbind.h"
 #include "bk_alert.h"
 #include "bk_globals.h"
-#include "tman.h"
 
 // [SECTION] globals
 UTL_stat g_fbo_flushes("fbo/flush_per_frame", stat_per_frame, 0);
 
 // [SECTION] internal helpers
-// True when the texture is loaded at w x h texels; each field is read under
-// the manager's lock, as its other readers do.
+// True when the texture is loaded at w x h texels.
 static bool texture_in_place(int ref, int w, int h)
 {
-    tman.lock();
-    const bool inside = ref > 0 && size_t(ref) < tman.ref_dat.size();
-    const int state = inside ? tman.ref_dat[size_t(ref)].state : tex_unloaded;
-    tman.unlock();
-    if (state != tex_loaded) return false;
-    tman.lock();
-    const float tw = tman.ref_dat[size_t(ref)].tex_dx;
-    tman.unlock();
-    tman.lock();
-    const float th = tman.ref_dat[size_t(ref)].tex_dy;
-    tman.unlock();
-    return int(tw) == w && int(th) == h;
+    const OGL_tex_manager* manager = OGL_tex_manager_side();
+    return manager && manager->loaded_at(ref, w, h);
 }
 
 // Makes the texture at w x h from the scratch image (its contents are then
@@ -42,7 +30,17 @@ static void make_texture(int ref, int flags, int w, int h, const char* name)
 {
     scratch_dx = w;
     scratch_dy = h;
-    tman.load_texture(4, ref, flags, 100, name);
+    if (const OGL_tex_manager* manager = OGL_tex_manager_side()) manager->load_from_scratch(ref, flags, name);
+}
+
+static void bind_texture(int ref)
+{
+    if (const OGL_tex_manager* manager = OGL_tex_manager_side()) manager->bind(ref, 0, 0);
+}
+
+static void forget_binds()
+{
+    if (const OGL_tex_manager* manager = OGL_tex_manager_side()) manager->forget_binds();
 }
 
 static bool is_depth_format(int flags) { return (flags & 7) == 6; }
@@ -129,7 +127,7 @@ void OGL_framebuffer::begin_render(int use)
             make_texture(tex_ref, tex_flags | 0x100 | 0x400, cur_dx, cur_dy, "scratch_array-mTexID");
     }
     save_and_describe_texture();
-    TEX_reset_bind();
+    forget_binds();
 }
 
 // [SECTION] end
@@ -145,13 +143,13 @@ void OGL_framebuffer::end_render()
     mnw.window_h = int(saved_h);
     if (!object_path()) {
         OGL_setstate(fog_fals, 1, lit_fals, al_blend, deR_fals, deW_fals);
-        tman.bind_ref(tex_ref, 0, 0);
+        bind_texture(tex_ref);
         glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, cur_dx, cur_dy);
     } else {
         glExt.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(prev_fbo));
         if (tex_flags & 0x8) {
             OGL_setstate(fog_fals, 1, lit_fals, al_blend, deR_fals, deW_fals);
-            tman.bind_ref(tex_ref, 0, 0);
+            bind_texture(tex_ref);
             glExt.glGenerateMipmapEXT(GL_TEXTURE_2D);
         }
     }

@@ -9,8 +9,8 @@
 // Owns: nothing it deletes (the texture is the manager's, the framebuffer
 // and renderbuffer names are the fixed fbo_id values), and the statistic
 // "fbo/flush_per_frame". Depends on: glExt (framebuffer entry points and
-// flag), the texture manager (load, bind, its lock around slot reads), the
-// scratch image, the state cache, the texture-binding cache, mnw, the alert
+// flag), the texture manager through OGL_texbind's door (load, bind, sizes,
+// the binding cache), the scratch image, the state cache, mnw, the alert
 // channel.
 // Does not: set the viewport or clear (the caller does after begin_render).
 // Threads: main thread only, with the GL context current.

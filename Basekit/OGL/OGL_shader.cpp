@@ -9,7 +9,7 @@
 #include "UTL_remote_cmd.h"
 #include "bk_alert.h"
 #include "bk_globals.h"
-#include "zmap.h"
+#include "io_map.h"
 
 // [SECTION] globals
 std::set<OGL_shader*> OGL_shader::shaders;
@@ -27,7 +27,7 @@ std::string OGL_shader_prefix(const char* prefix)
 
 bool OGL_shader_read_source(const std::string& path, std::string& out)
 {
-    zmap_class map(path);
+    io_map_class map(path);
     if (!map.begin) return false;
     out.assign(reinterpret_cast<const char*>(map.begin), size_t(map.end - map.begin));
     return true;

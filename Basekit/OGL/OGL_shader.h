@@ -13,7 +13,7 @@
 // Owns: the GL program and shader objects of each object, the registries
 // and current-program records. Depends on: glExt's shader entry points
 // (callers construct only while glsl_avail, fprog_avail or vprog_avail is
-// on), zmap, the log jer, the alert channel, the remote commands.
+// on), io_map (the mapped reader), the log jer, the alert channel, the remote commands.
 // Does not: test capability flags, or notice programs bound by other code.
 // Threads: main thread only, with the GL context current.
 #pragma once

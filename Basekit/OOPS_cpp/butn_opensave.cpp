@@ -257,6 +257,7 @@ struct modal_scope {
     modal_scope()
     {
         if (g_modal.open) g_modal.open("the file browser");
+        else MACIBM_hook_missing("the file browser's quit handling");
     }
     ~modal_scope()
     {

@@ -60,7 +60,7 @@ std::string buffer_text(const char* buf, int max_len)
     return max_len < 1 ? std::string() : std::string(buf, strnlen(buf, size_t(max_len)));
 }
 
-BTN_folder_chooser g_folder_chooser = nullptr;  // installed by the shell
+MACIBM_hook<BTN_folder_chooser> g_folder_chooser("folder chooser");  // installed by the shell
 
 // The folder button: its sprite and, under the mouse, the help text and a
 // press that opens the chooser. 1 with *chosen set when a folder was chosen.
@@ -72,8 +72,9 @@ int folder_button(float x, float y, const std::string& help, std::string* chosen
     BTN_set_help(help);
     if (!mnw.mouse_down) return 0;
     char buf[kChooserBytes] = {};
-    if (!g_folder_chooser) return 0;
-    if (!g_folder_chooser(choose_folder, "Please pick an Aerodeck to update", "Update", 1, nullptr, buf, sizeof(buf)))
+    const BTN_folder_chooser chooser = g_folder_chooser.get();
+    if (!chooser) return 0;
+    if (!chooser(choose_folder, "Please pick an Aerodeck to update", "Update", 1, nullptr, buf, sizeof(buf)))
         return 0;
     *chosen = buf;
     return 1;
@@ -81,7 +82,7 @@ int folder_button(float x, float y, const std::string& help, std::string* chosen
 
 }  // namespace
 
-void BTN_set_folder_chooser(BTN_folder_chooser chooser) { g_folder_chooser = chooser; }
+void BTN_set_folder_chooser(BTN_folder_chooser chooser) { g_folder_chooser.set(chooser); }
 
 // [SECTION] shown path
 std::string BTN_picker_display(const std::string& path, int file_type)

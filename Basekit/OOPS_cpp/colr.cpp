@@ -81,6 +81,18 @@ void colr_class::assign(int id, float r, float g, float b)
     colours[id][2] = b;
 }
 
+void colr_class::pulse_highlights(float t)
+{
+    const float p = sinf(t * 20.0f) * 0.3f + 0.7f;
+    assign(78, p, p, p);
+    assign(79, p, 0.5f * p, 0);
+    assign(80, p, 0.3f * p, 0.3f * p);
+    assign(81, 0.3f * p, 0.3f * p, p);
+    assign(82, 0.2f * p, 0.8f * p, 0.2f * p);
+    assign(83, 0.7f * p, 0.7f * p, 0.2f * p);
+    pulse = p;
+}
+
 void colr_class::set_lites_for_interface()
 {
     for (float& c : tint)

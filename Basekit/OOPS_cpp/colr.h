@@ -1,6 +1,6 @@
 // colr: the colour table. Drawing calls name colours by id (0..103); the
 // table holds their RGB, the light tint that scales ids 0..45, the highlight
-// pulse the clock writes every frame, a gamma table and a 1000-step
+// pulse the shell's frame writes, a gamma table and a 1000-step
 // spectrum with its on-screen scale. It also applies the colour-id rule by
 // which every drawing call turns an id and an alpha into the GL colour.
 // Owns: the global colr. Depends on: the render record ren (monochrome mode,
@@ -18,6 +18,9 @@ public:
     // Sets one colour; components 0..1. An id outside 0..103 is a fatal
     // alert naming the call.
     void assign(int id, float r, float g, float b);
+    // The highlight pulse at clock time t (s): colours 78..83 and pulse
+    // follow sin(20 t), between 0.4 and 1. The shell's frame calls it.
+    void pulse_highlights(float t);
     // Raises each component of the light tint to at least 0.75.
     void set_lites_for_interface();
     // Colour 48 from the light levels of ren: 0 tint at least the second

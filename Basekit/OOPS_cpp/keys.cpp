@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "bk_alert.h"
 #include "bk_globals.h"
 #include "butn_focus.h"
 #include "cmnd.h"
@@ -11,10 +12,10 @@
 keys_class keys;
 static keys_focus_fn g_focus = BTN_dispatch_to_focus;  // the focused field, or a test stand-in
 
-static keys_return_fn g_modal_return = nullptr;  // Return in a modal window; set by the shell
+static MACIBM_hook<keys_return_fn> g_modal_return("Return in a modal window");  // set by the shell
 
 void keys_set_focus_dispatch(keys_focus_fn fn) { g_focus = fn ? fn : BTN_dispatch_to_focus; }
-void keys_set_modal_return(keys_return_fn fn) { g_modal_return = fn; }
+void keys_set_modal_return(keys_return_fn fn) { g_modal_return.set(fn); }
 
 // [SECTION] tables
 struct key_name_row {
@@ -224,7 +225,7 @@ void keys_class::handle_key_raw(long kind, long message, long modifiers)
         if (key == TOVA_VK_ESCAPE) escape_hit = 1;
         if (key == TOVA_VK_DELETE || key == TOVA_VK_BACK) delete_hit = 1;
         if (mnw.current_window != 0 && return_hit) {
-            if (g_modal_return) g_modal_return(1);
+            if (keys_return_fn modal_return = g_modal_return.get()) modal_return(1);
             return;
         }
     }

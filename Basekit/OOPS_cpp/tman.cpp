@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "OGL_texbind.h"
 #include "TEX_bind.h"
 #include "UTL_thread.h"
 #include "bk_alert.h"
@@ -71,6 +72,28 @@ void tman_class::bind_ref(int ref, int unit, int env_mode)
         }
     }
     TEX_bind_ref(name, unit, env_mode);
+}
+
+// [SECTION] the drawing calls' door
+static void bind_for_drawing(int ref, int unit, int env_mode) { tman.bind_ref(ref, unit, env_mode); }
+
+// Each field is read under the manager's lock, as its other readers do.
+static bool loaded_at(int ref, int w, int h)
+{
+    tman_guard guard(tman);
+    const bool inside = ref > 0 && size_t(ref) < tman.ref_dat.size();
+    if (!inside || tman.ref_dat[size_t(ref)].state != tex_loaded) return false;
+    return int(tman.ref_dat[size_t(ref)].tex_dx) == w && int(tman.ref_dat[size_t(ref)].tex_dy) == h;
+}
+
+static void load_from_scratch(int ref, int flags, const char* name) { tman.load_texture(4, ref, flags, 100, name); }
+
+static void forget_binds() { TEX_reset_bind(); }
+
+const OGL_tex_manager* tman_ogl_side()
+{
+    static const OGL_tex_manager side = {bind_for_drawing, loaded_at, load_from_scratch, forget_binds};
+    return &side;
 }
 
 // [SECTION] unloading, release, purge

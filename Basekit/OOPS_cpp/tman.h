@@ -162,6 +162,12 @@ private:
 
 extern tman_class tman;
 
+// The manager's side of the drawing calls' door (OGL_texbind), installed by
+// the shell at start-up: binding, loaded sizes, scratch loads, the binding
+// cache.
+struct OGL_tex_manager;
+const OGL_tex_manager* tman_ogl_side();
+
 // Start-up: registers the blank grey texture 925 (a small real texture),
 // once GL is up and before any other texture loads.
 void tman_register_blank();

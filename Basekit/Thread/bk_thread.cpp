@@ -305,6 +305,21 @@ void THREAD_send_exception(const exce_class& e)
     if (e.type == 2 && !THREAD_is_main_thread()) UTL_thread_exit(nullptr);
 }
 
+static bool off_main_thread() { return THREAD_is_inited() && !THREAD_is_main_thread(); }
+
+bool THREAD_forward_alert(const std::string lines[4], int type, const char* file, int line)
+{
+    if (!off_main_thread()) return false;
+    THREAD_send_exception(exce_class(lines[0], lines[1], lines[2], lines[3], file, line, type));
+    return true;
+}
+
+const UTL_exce_passage* THREAD_exce_passage()
+{
+    static const UTL_exce_passage passage = {off_main_thread, THREAD_post_exception};
+    return &passage;
+}
+
 // Reports and deletes each record of one queue, oldest first. Stops when the
 // layer goes off meanwhile, so a destroyed queue is never read.
 static void drain(UTL_message_queue* const* queue)

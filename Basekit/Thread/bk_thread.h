@@ -17,6 +17,7 @@
 #include <pthread.h>
 
 #include <cstdint>
+#include <string>
 
 #include "UTL_thread.h"
 
@@ -87,6 +88,13 @@ uint32_t THREAD_next_cookie(uint32_t last);
 void THREAD_send_exception(const exce_class& e);
 // Queues a copy like THREAD_send_exception without ending the caller.
 void THREAD_post_exception(const exce_class& e);
+// The thread layer's side of the alert channel and of exce_class::Report,
+// which lie below it; the shell installs them at start-up. The forward
+// passes an alert raised off the main thread to it (a fatal one ends the
+// raising thread): false on the main thread or with the layer off.
+bool THREAD_forward_alert(const std::string lines[4], int type, const char* file, int line);
+struct UTL_exce_passage;
+const UTL_exce_passage* THREAD_exce_passage();
 // Main thread: reports and deletes queued records, fatal ones first, the
 // warnings too when with_warnings is non-zero. Elsewhere returns at once and
 // the records wait for the main thread.

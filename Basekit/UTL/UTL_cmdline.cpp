@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "bk_alert.h"
 #include "bk_globals.h"
-#include "cmnd.h"
 
 UTL_cmdline cmdline;
 
@@ -163,16 +163,13 @@ void UTL_cmdline::parse_win(const char* line)
 }
 
 // [SECTION] print-and-exit options
+static MACIBM_hook<UTL_cmdline_lister> g_lister("command table lister");
+
+void UTL_cmdline_set_lister(UTL_cmdline_lister lister) { g_lister.set(lister); }
+
 static void print_commands(const std::string& which)
 {
-    if (which == "all") {
-        for (size_t i = 0; i < cmnd.paths.size(); ++i)
-            std::printf("%-50s %s\n", cmnd.paths[i].c_str(), cmnd.descriptions[i].c_str());
-        return;
-    }
-    std::vector<std::string> names;
-    cmnd.get_cmds_in_path(which, names);
-    for (const std::string& name : names) std::printf("%s\n", name.c_str());
+    if (UTL_cmdline_lister lister = g_lister.get()) lister(which);
 }
 
 void UTL_cmdline::init_common()

@@ -1,6 +1,7 @@
 // UTL_cmdline: the program's arguments as a map of options, echoed to the
 // log; "--cmnds", "-h" and "--help" print and end the process at once.
-// Owns: the global cmdline. Depends on: the log jer, the command table cmnd.
+// Owns: the global cmdline. Depends on: the log jer; the command table
+// above it through the lister the shell installs (UTL_cmdline_set_lister).
 // Threads: filled on the main thread before other threads exist; the
 // queries only read and may run on any thread afterwards.
 #pragma once
@@ -36,3 +37,9 @@ extern UTL_cmdline cmdline;
 
 // The text "-h" prints, line ends included.
 const char* UTL_cmdline_help_text();
+
+
+// Prints the command table for "--cmnds": "all" every path with its
+// description, else the names under one path. Installed by the shell.
+typedef void (*UTL_cmdline_lister)(const std::string& which);
+void UTL_cmdline_set_lister(UTL_cmdline_lister lister);

@@ -5,7 +5,11 @@
 
 #include "bk_alert.h"
 #include "bk_globals.h"
-#include "bk_thread.h"
+
+// [SECTION] state
+static MACIBM_hook<const UTL_exce_passage*> g_passage("exception passage to the main thread");
+
+void UTL_exce_set_passage(const UTL_exce_passage* passage) { g_passage.set(passage); }
 
 // [SECTION] construction
 exce_class::exce_class() = default;
@@ -28,11 +32,12 @@ static void log_lines(const exce_class& e)
 
 void exce_class::Report()
 {
-    if (THREAD_is_inited() && !THREAD_is_main_thread()) {
+    const UTL_exce_passage* passage = g_passage.get();
+    if (passage && passage->off_main_thread()) {
         jer << "EXCEPTION REPORTED FROM THREAD!!  File: " << file << ", line " << line << ".\n";
         log_lines(*this);
         // Only the main thread shows alerts and shuts down: hand it the record.
-        THREAD_post_exception(*this);
+        passage->post(*this);
         return;
     }
     __MACIBM_alert(0, line1, line2, line3, line4, type, file, line);

@@ -2,7 +2,8 @@
 // lines, the raising code's source file and line, and the alert type. It is
 // a value that is built, copied and queued for the main thread (see
 // THREAD_send_exception); nothing throws it.
-// Depends on: the alert channel, the thread layer's queries, the log jer.
+// Depends on: the alert channel and the log jer; reaches the thread layer
+// above it through the passage the shell installs (UTL_exce_set_passage).
 // Threads: records are built on any thread; Report shows on the main thread
 // only (elsewhere it logs the record and passes it on to the main thread).
 #pragma once
@@ -36,3 +37,12 @@ public:
     int         line = 0;               // source line of the raising code
     int         type = 2;               // 1 warning, 2 fatal (0, the language choice, is never queued)
 };
+
+// The thread layer's side of Report, installed by the shell: whether the
+// caller runs off the main thread while the thread layer runs, and the
+// queue that takes a copy to the main thread.
+struct UTL_exce_passage {
+    bool (*off_main_thread)();
+    void (*post)(const exce_class& e);
+};
+void UTL_exce_set_passage(const UTL_exce_passage* passage);

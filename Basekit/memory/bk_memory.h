@@ -3,12 +3,13 @@
 // bytes takes 1, a failed request calls the new-handler and retries, then
 // throws std::bad_alloc (the nothrow forms answer null). The pool-allocator
 // names nedmalloc, nedfree and nedmallinfo are served by glibc malloc.
-// The memory report "MemoryLog.txt" (under the data-path prefix app_path)
-// holds the process's and the machine's memory figures, the map of the
+// The memory report "MemoryLog.txt" (in the folder the caller names: the
+// data-path prefix app_path) holds the process's and the machine's memory figures, the map of the
 // address space and the allocator's statistics; the first report of a run
 // empties the file, later ones append.
-// Depends on: glibc malloc (mallinfo2), /proc, the log jer, the remote
-// command list (registers "Dump Memory Info").
+// Depends on: glibc malloc (mallinfo2), /proc. The caller names the log
+// and the folder, so that the allocator stays at the bottom of the
+// framework; the shell registers the remote command "Dump Memory Info".
 // NOTE: sanitizer builds keep the sanitizer's own operator new and delete,
 // so that its allocation-mismatch checks stay on; the behaviour callers see
 // is the same.
@@ -21,6 +22,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <ostream>
+#include <string>
 
 // The pool allocator's names.
 void* nedmalloc(size_t size);
@@ -51,7 +54,6 @@ char mem_to_suffix(unsigned long long v);
 // "Shared-Aliased", else "Unknown").
 const char* sm_string(unsigned char mode);
 
-// Writes one memory report with the reason, and one line to the log.
-void dump_mem_stats(const char* reason);
-// The remote command "Dump Memory Info".
-void DumpMemCmd();
+// Writes one memory report with the reason into folder + "MemoryLog.txt",
+// and one line to log.
+void dump_mem_stats(const char* reason, std::ostream& log, const std::string& folder);

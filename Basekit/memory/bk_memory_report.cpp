@@ -11,12 +11,6 @@
 #include <cstring>
 #include <string>
 
-#include "UTL_remote_cmd.h"
-#include "bk_globals.h"
-
-// [SECTION] globals
-static UTL_remote_cmd dump_mem_now(remote_cmd_dump_memory, "Dump Memory Info", DumpMemCmd);
-
 // [SECTION] internal helpers
 // "Key:   1234 kB" from a /proc file, in bytes; 0 when absent.
 static unsigned long long proc_kb(const char* path, const char* key)
@@ -205,12 +199,12 @@ static void write_allocator_info(FILE* out)
 }
 
 // [SECTION] report
-void dump_mem_stats(const char* reason)
+void dump_mem_stats(const char* reason, std::ostream& log, const std::string& folder)
 {
     static std::atomic<int> first_dump{1};
-    jer << "OK check MemoryLog.txt! I just sent him a dump from " << reason << "\n";
+    log << "OK check MemoryLog.txt! I just sent him a dump from " << reason << "\n";
     const bool first = first_dump.exchange(0) != 0;
-    const std::string path = app_path + "MemoryLog.txt";
+    const std::string path = folder + "MemoryLog.txt";
     FILE* file = std::fopen(path.c_str(), first ? "w" : "a");
     FILE* out = file ? file : stdout;
     std::fprintf(out, "dump_mem_stats: %s\n", reason);
@@ -220,5 +214,3 @@ void dump_mem_stats(const char* reason)
     if (file) std::fclose(file);
     else std::fflush(stdout);
 }
-
-void DumpMemCmd() { dump_mem_stats("Remote Commanded Dump"); }

@@ -4,10 +4,13 @@
 #include <cmath>
 #include <iomanip>
 
-#include "butn_focus.h"
 #include "bk_globals.h"
-#include "colr.h"
 #include "plat_time.h"
+
+// [SECTION] globals
+// Constant-initialised (its constructor is constexpr), so the clock is ready
+// for the constructors of other files' globals.
+ztim_class ztim;
 
 const float ztim_once_intervals[9] = {10.0f, 5.0f, 2.0f, 1.0f, 0.5f, 0.2f, 0.1f, 0.05f, 0.025f};
 
@@ -35,12 +38,6 @@ static float g_profile_last_total = 0;  // s
 
 enum { kind_main = 0, kind_interface = 1 };
 
-ztim_class::ztim_class()
-    : rate(1.0f), frame_period(0.02f), sim_period(0.02f), sim_step(0), ratio(1.0f), frame_count(0),
-      elapsed(0), sim_time(0), time_of_day{43200.0f, 43200.0f}, max_period(1.0f / 19.0f),
-      day_of_year(90), sim_once{}, real_once{}
-{
-}
 
 void ztim_class::reset_for_tests()
 {
@@ -148,7 +145,6 @@ static void keep_mouse_timing(float t)
     if (mnw.mouse_down) {
         mnw.mouse_held = 1;
         mnw.mouse_move_time = mnw.press_time = t;
-        BTN_unfocus_any();
     }
     if (mnw.mouse_up) {
         mnw.mouse_held = 0;
@@ -159,18 +155,6 @@ static void keep_mouse_timing(float t)
         mnw.mouse_move_time = t;
     g_update.last_mouse_x = mnw.mouse_x;
     g_update.last_mouse_y = mnw.mouse_y;
-}
-
-static void pulse_highlight_colours(float t)
-{
-    const float p = sinf(t * 20.0f) * 0.3f + 0.7f;
-    colr.assign(78, p, p, p);
-    colr.assign(79, p, 0.5f * p, 0);
-    colr.assign(80, p, 0.3f * p, 0.3f * p);
-    colr.assign(81, 0.3f * p, 0.3f * p, p);
-    colr.assign(82, 0.2f * p, 0.8f * p, 0.2f * p);
-    colr.assign(83, 0.7f * p, 0.7f * p, 0.2f * p);
-    colr.pulse = p;
 }
 
 void ztim_class::ztim_update()
@@ -186,7 +170,6 @@ void ztim_class::ztim_update()
     raise_once_flags(sim_once, g_update.once_last[0], sim_time);
     raise_once_flags(real_once, g_update.once_last[1], elapsed);
     keep_mouse_timing(elapsed);
-    pulse_highlight_colours(elapsed);
 }
 
 // [SECTION] profiling

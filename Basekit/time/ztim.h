@@ -1,10 +1,11 @@
 // ztim: the clock. ztim.elapsed (real seconds since the first update) is
 // "now" for every time-out and timed piece of the interface. Once per frame
 // ztim_update measures real time, adapts the frame-period estimate, raises
-// the once-per-interval flags, keeps the mouse-timing fields of mnw, drops
-// the keyboard focus on a press and pulses the highlight colours 78..83.
-// Owns: the global ztim (constructed with the globals). Depends on: the
-// platform microsecond counter, colr, BTN_unfocus_any, the log.
+// the once-per-interval flags and keeps the mouse-timing fields of mnw. The
+// shell's frame (MACIBM_clock_frame) then drops the keyboard focus on a
+// press and pulses the highlight colours 78..83.
+// Owns: the global ztim. Depends on: the platform microsecond counter, the
+// window record mnw and the log.
 // Threads: main thread only; the microsecond functions on any thread.
 #pragma once
 
@@ -13,7 +14,12 @@
 
 class ztim_class {
 public:
-    ztim_class();
+    constexpr ztim_class()
+        : rate(1.0f), frame_period(0.02f), sim_period(0.02f), sim_step(0), ratio(1.0f), frame_count(0),
+          elapsed(0), sim_time(0), time_of_day{43200.0f, 43200.0f}, max_period(1.0f / 19.0f),
+          day_of_year(90), sim_once{}, real_once{}
+    {
+    }
 
     void ztim_update();
 

@@ -165,7 +165,9 @@ TEST_F(RestFixture, AnUndrawnFrameIsOneWhosePictureIsOnTheScreenOrTheNextIsDrawn
         clear = s.next_clear;
         const std::vector<gl_test::Pixel> drawn = picture(s, start_clear, *gl_);
         const bool was_drawn = after.drawn > before.drawn;
-        if (redraw_owed || must_draw) EXPECT_TRUE(was_drawn) << "frame " << f;
+        if (redraw_owed || must_draw) {
+            EXPECT_TRUE(was_drawn) << "frame " << f;
+        }
         redraw_owed = false;
         if (was_drawn) {
             screen = drawn;

@@ -382,12 +382,16 @@ TEST_F(UserPaths, ReadOnlyProgramFolderKeepsTheLogInTheUsersStateFolder)
         const std::string work = state + "Skyrova Installer/";
         std::vector<std::string> e = env();
         if (xdg) e.push_back("XDG_STATE_HOME=" + dir / "state");
-        if (root) ASSERT_EQ(std::system(("chown -R 65534:65534 '" + dir / "home" + "' '" + dir / "tmp" + "'").c_str()), 0);
+        if (root) {
+            ASSERT_EQ(std::system(("chown -R 65534:65534 '" + dir / "home" + "' '" + dir / "tmp" + "'").c_str()), 0);
+        }
         const std::string app = dir / (xdg ? "app1/" : "app2/");
         ASSERT_EQ(::mkdir(app.c_str(), 0755), 0);
         if (xdg) {
             ASSERT_EQ(::mkdir(state.c_str(), 0755), 0);
-            if (root) ASSERT_EQ(::chown(state.c_str(), 65534, 65534), 0);
+            if (root) {
+                ASSERT_EQ(::chown(state.c_str(), 65534, 65534), 0);
+            }
         }
         {
             shell_test::Process p(installer, app, args(dir / "home/dest/"), owned_vars, e, as_user, 0555);

@@ -56,10 +56,11 @@ TEST(TextFieldCallbacks, FitMeasureAndWordBreak)
 {
     const std::string t = "Wil l";
     const char* b = t.data();
-    const float w = OGL_char_adv['W'], i = OGL_char_adv['i'], l = OGL_char_adv['l'];
+    const float w = OGL_char_adv[size_t('W')], i = OGL_char_adv[size_t('i')], l = OGL_char_adv[size_t('l')];
     ASSERT_GT(i, 0);
     EXPECT_EQ(OGLE_cbs.MeasureString(nullptr, b, b + 3), w + i + l);
-    EXPECT_EQ(OGLE_cbs.MeasureString(nullptr, "\x01", "\x01" + 1), 0);  // no glyph: no width
+    const char* no_glyph = "\x01";
+    EXPECT_EQ(OGLE_cbs.MeasureString(nullptr, no_glyph, no_glyph + 1), 0);  // no glyph: no width
     struct Case {
         float width;
         int fwd, rev;

@@ -6,11 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bk_hooks.h"
 #include "UTL_debug.h"
 #include "bk_globals.h"
 
 // Exported (not static) so that the crash report can name them.
-extern "C" __attribute__((noinline, no_sanitize_undefined)) void crash_child_write_null(int* volatile* where)
+extern "C" __attribute__((noinline, no_sanitize("undefined"))) void crash_child_write_null(int* volatile* where)
 {
     **where = 42;
 }
@@ -26,6 +27,7 @@ extern "C" __attribute__((noinline)) int crash_child_recurse(int depth)
 
 int main(int argc, char** argv)
 {
+    MACIBM_install_hooks();
     UTL_debug_init();
     UTL_debug_set_before_note([] { jer.rdbuf()->pubsync(); });
     jer.open("Log.txt", std::ios::out | std::ios::trunc);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "bk_hooks.h"
 #include "io_folders.h"
 
 static int print_folders()
@@ -55,6 +56,7 @@ static int record_arguments(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    MACIBM_install_hooks();
     if (argc == 2 && strcmp(argv[1], "--folders") == 0) return print_folders();
     if (argc == 4 && strcmp(argv[1], "--launch") == 0) {
         int code = launch_app(argv[2], argv[3]);

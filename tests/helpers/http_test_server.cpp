@@ -1,3 +1,4 @@
+#include "bk_hooks.h"
 // http_test_server: a small scripted HTTP/1.1 server on 127.0.0.1 for tests
 // and benchmarks. It shares no code with the program's own client.
 //
@@ -442,6 +443,7 @@ static int open_listener()
 
 int main(int argc, char** argv)
 {
+    MACIBM_install_hooks();
     parse_command_line(argc, argv);
     signal(SIGPIPE, SIG_IGN);
     struct sigaction sa = {};

@@ -4,6 +4,7 @@
 // the thread then raises a fatal alert, which ends that thread; the next
 // drain shows and logs it and ends the program with status 1. Status 0
 // means the fatal alert was lost; a signal means the process was aborted.
+#include "bk_hooks.h"
 #include "UTL_debug.h"
 #include "bk_alert.h"
 #include "bk_globals.h"
@@ -25,6 +26,7 @@ static void* warn_then_fail(void*)
 
 int main()
 {
+    MACIBM_install_hooks();
     UTL_debug_init();
     jer.open("Log.txt", std::ios::out | std::ios::trunc);
     jer.setf(std::ios::fixed, std::ios::floatfield);

@@ -127,8 +127,8 @@ TEST(Allocation, ExhaustionRunsTheNewHandlerThenFails)
 TEST_F(ReportTest, ReportHasEverySectionAndAppendsWithinARun)
 {
     sky_test::LogCapture log;
-    dump_mem_stats("first reason");
-    dump_mem_stats("second reason");
+    dump_mem_stats("first reason", jer, app_path);
+    dump_mem_stats("second reason", jer, app_path);
     EXPECT_EQ(log.text(), "OK check MemoryLog.txt! I just sent him a dump from first reason\n"
                           "OK check MemoryLog.txt! I just sent him a dump from second reason\n");
     const std::string report = memory_log();

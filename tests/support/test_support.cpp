@@ -21,11 +21,17 @@
 #include "bk_alert.h"
 #include "bk_globals.h"
 #include "md5.h"
+#include "bk_hooks.h"
 #include "plat_time.h"
 
 extern char** environ;
 
 namespace sky_test {
+
+// [SECTION] hooks
+// Every test program runs with the hooks the shell installs at start-up, as
+// the program does; a test that needs one missing takes it out itself.
+[[maybe_unused]] static const bool g_hooks_installed = (MACIBM_install_hooks(), true);
 
 // [SECTION] alerts
 static std::vector<RecordedAlert> g_alerts;

@@ -58,7 +58,6 @@ public:
 private:
     std::stringbuf buffer_;
     std::streambuf* saved_ = nullptr;
-    bool was_open_ = false;
 };
 
 // The platform microsecond counter, set by the test while it lives.

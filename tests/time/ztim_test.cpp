@@ -1,9 +1,11 @@
 // The clock: frame-period adaptation, once-per-interval flags, mouse timing,
-// the pulsing colours, profile marks and the calendar helpers.
+// the pulsing colours and the dropped focus of the shell's clock step,
+// profile marks and the calendar helpers.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "bk_event.h"
 #include "bk_globals.h"
 #include "butn_focus.h"
 #include "colr.h"
@@ -25,11 +27,11 @@ struct ClockTest : ::testing::Test {
         mnw = saved_mnw;
         ztim_class::reset_for_tests();
     }
-    // One frame that took the given seconds.
+    // One frame that took the given seconds, as the shell's frame runs it.
     void frame(double seconds)
     {
         clock.advance_seconds(seconds);
-        tim.ztim_update();
+        MACIBM_clock_frame(tim);
     }
     sky_test::FakeClock clock{5000000};
     ztim_class tim;

@@ -1,0 +1,96 @@
+// bk_hooks: every hook through which a lower layer of the framework reaches
+// a higher one, installed in one place, in the order the start-up meets
+// them: the alert channel and the runtime first, then files, the drawing
+// calls' texture door, and the widgets' way back into the shell.
+#include "bk_hooks.h"
+
+#include <GL/gl.h>
+
+#include <cstdio>
+
+#include "OGL_texbind.h"
+#include "TEX_bmp.h"
+#include "UTL_cmdline.h"
+#include "UTL_exce.h"
+#include "UTL_remote_cmd.h"
+#include "bk_alert.h"
+#include "bk_dialogs.h"
+#include "bk_event.h"
+#include "bk_finishup.h"
+#include "bk_globals.h"
+#include "bk_modal.h"
+#include "bk_memory.h"
+#include "bk_thread.h"
+#include "bk_windows.h"
+#include "butn_opensave.h"
+#include "butn_picker.h"
+#include "cmnd.h"
+#include "io_listing.h"
+#include "io_locate.h"
+#include "keys.h"
+#include "tman.h"
+
+// [SECTION] the remote command of the memory report
+void DumpMemCmd() { dump_mem_stats("Remote Commanded Dump", jer, app_path); }
+
+static UTL_remote_cmd dump_mem_now(remote_cmd_dump_memory, "Dump Memory Info", DumpMemCmd);
+
+// [SECTION] hook bodies kept with the shell
+// The frame-rate test run only logs its alerts.
+static bool alerts_only_logged() { return cmdline.has_option("--fps_test") != 0; }
+
+static void print_command_table(const std::string& which)
+{
+    if (which == "all") {
+        for (size_t i = 0; i < cmnd.paths.size(); ++i)
+            std::printf("%-50s %s\n", cmnd.paths[i].c_str(), cmnd.descriptions[i].c_str());
+        return;
+    }
+    std::vector<std::string> names;
+    cmnd.get_cmds_in_path(which, names);
+    for (const std::string& name : names) std::printf("%s\n", name.c_str());
+}
+
+static void command_names(const std::string& path, std::vector<std::string>& out)
+{
+    cmnd.get_cmds_in_path(path, out);
+}
+
+// REGION_BITMAP images: 8-bit alpha through the image readers.
+static int load_region_bitmap(const std::string& path, unsigned char*& pixels, int* dx, int* dy, size_t* stride)
+{
+    TEX_image_desc desc;
+    if (!TEX_load_any(path, pixels, 0, GL_ALPHA, 0, 0, desc)) return 0;
+    *dx = desc.dx;
+    *dy = desc.dy;
+    *stride = size_t(desc.dx) + size_t(desc.pad);
+    return 1;
+}
+
+// [SECTION] installation
+void MACIBM_install_hooks()
+{
+    // The alert channel: its shutdown, the frame-rate test's log-only
+    // alerts, and alerts raised on worker threads.
+    MACIBM_set_alert_shutdown(MACIBM_finishup);
+    MACIBM_set_alert_log_only(alerts_only_logged);
+    MACIBM_set_alert_forward(THREAD_forward_alert);
+    // The runtime: alert records of worker threads, "--cmnds".
+    UTL_exce_set_passage(THREAD_exce_passage());
+    UTL_cmdline_set_lister(print_command_table);
+    // Files: the command listing and the scenery library's region bitmaps.
+    io_set_command_names(command_names);
+    DSF_set_bitmap_loader(load_region_bitmap);
+    // Drawing: the texture manager's side of the drawing calls.
+    OGL_set_tex_manager(tman_ogl_side());
+    // Widgets: Return in a modal window, the folder chooser, and the file
+    // browser's window switch, frame and quit handling.
+    keys_set_modal_return(MACIBM_handleclick);
+    BTN_set_folder_chooser(GetFilePathFromUser);
+    BTN_opensave_set_shell(MACIBM_startwind, MACIBM_event_proc);
+    BTN_modal_hooks modal;
+    modal.open = MACIBM_modal_push;
+    modal.close = MACIBM_modal_pop;
+    modal.quit_if_asked = MACIBM_modal_quit_if_asked;
+    BTN_opensave_set_modal(modal);
+}
