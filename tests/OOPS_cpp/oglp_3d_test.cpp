@@ -249,10 +249,14 @@ std::vector<Sent> vertices_of(const std::function<void()>& draw)
 void expect_same_vertices(const std::vector<Sent>& got, const std::vector<Sent>& want, bool with_st)
 {
     ASSERT_FALSE(got.empty());
+    std::vector<Sent> told;  // each stray vertex is reported once
     for (const Sent& g : got) {
-        bool found = false;
+        bool found = false, known = false;
         for (const Sent& w : want) found = found || same(g, w, with_st);
-        EXPECT_TRUE(found) << "sent but not expected: " << g;
+        for (const Sent& t : told) known = known || same(g, t, true);
+        if (found || known) continue;
+        ADD_FAILURE() << "sent but not expected: " << g;
+        told.push_back(g);
     }
     for (const Sent& w : want) {
         bool found = false;
