@@ -3,7 +3,7 @@
 # 1024 x 768 window recorded into a 640-wide movie, and the main thread's
 # cost per recorded frame, on the machine's GL (Mesa llvmpipe when run
 # headless); written to bench/results/qtim.txt.
-# Usage: bench/qtim.sh [build-dir] [seconds per run]
+# Usage: bench/qtim.sh [build-dir] [seconds per run] [--keep FOLDER]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
@@ -16,6 +16,6 @@ mkdir -p "$(dirname "$out")"
     echo "date: $(date -u +%Y-%m-%d)"
     echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) threads"
     echo "load average before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
-    SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}" "$build/bench/qtim_bench" "$seconds"
+    SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}" "$build/bench/qtim_bench" "$seconds" "${@:3}"
 } > "$out"
 cat "$out"

@@ -5,11 +5,17 @@
 // became samples) beside the frames the program drew meanwhile, and, at the
 // usual 20 frames a second, the main thread's cost per recorded frame: the
 // time spent in the recorder's hook beyond the swap a frame pays anyway.
-// Usage: qtim_bench [seconds per run]   (run with SDL_VIDEODRIVER=offscreen)
+// Usage: qtim_bench [seconds per run] [--keep FOLDER]
+//   (run with SDL_VIDEODRIVER=offscreen). --keep writes the four takes into
+//   FOLDER (made when missing) and leaves them there, for checking them
+//   with other tools; without it they go to a temporary folder and are
+//   removed.
 #include <GL/gl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -128,7 +134,12 @@ static void report(const char* label, const run_result& sustained, const run_res
 int main(int argc, char** argv)
 {
     MACIBM_install_hooks();
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 4.0;
+    double seconds = 4.0;
+    std::string keep;  // the folder the takes stay in; empty: none
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) keep = argv[++i];
+        else seconds = std::atof(argv[i]);
+    }
     if (!qtim.enabled) {
         std::fprintf(stderr, "built without the movie libraries\n");
         return 1;
@@ -138,8 +149,12 @@ int main(int argc, char** argv)
     const uintptr_t p = reinterpret_cast<uintptr_t>(scratch_array_storage);
     scratch_array = scratch_array_storage + ((16 - p % 16) % 16);
     char folder[] = "/tmp/qtim_bench.XXXXXX";
-    if (!mkdtemp(folder)) return 1;
-    app_path = std::string(folder) + "/";
+    if (keep.empty() && !mkdtemp(folder)) return 1;
+    if (!keep.empty() && mkdir(keep.c_str(), 0755) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "cannot make %s: %s\n", keep.c_str(), std::strerror(errno));
+        return 1;
+    }
+    app_path = (keep.empty() ? std::string(folder) : keep) + "/";
     THREAD_init();
     glExt.init_entry_points();
     glExt.init_extensions();
@@ -161,11 +176,15 @@ int main(int argc, char** argv)
         report(pbo ? "pixel-pack buffer read-back" : "direct read-back", sustained, paced, plain);
     }
 
-    for (int take = 1; take <= qtim_last_take(); ++take) {
-        char name[64];
-        unlink((app_path + qtim_take_name(take, name)).c_str());
+    if (keep.empty()) {
+        for (int take = 1; take <= qtim_last_take(); ++take) {
+            char name[64];
+            unlink((app_path + qtim_take_name(take, name)).c_str());
+        }
+        rmdir(folder);
+    } else {
+        std::printf("takes kept in %s\n", app_path.c_str());
     }
-    rmdir(folder);
     THREAD_shutdown();
     bench_gl_close(&gl);
     return 0;

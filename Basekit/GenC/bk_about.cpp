@@ -154,12 +154,18 @@ void MACIBM_about_decide(about_state* s, int version)
     else s->ins_state = about_offer;
 }
 
+// A list that arrived is not fetched again until the box opens again, even
+// without a "FINAL" line: each fetch would decide anew. A failed fetch is
+// tried again on the next pass.
 static void poll_server_list(about_state& s)
 {
     PLAT_make_folders(about_files_folder, 0755);
     if (http.net_check(0, web.host, web.serverlist_page, about_list_file) != 1) return;
+    s.list_wanted = 0;
     if (!MACIBM_about_read_list(about_list_file, &s))
         jer << "About box: the server list's header is not one this program reads.\n";
+    // NOTE: a download under way keeps the decision that started it.
+    if (s.ins_state == about_downloading || s.ins_state == about_unpacked) return;
     MACIBM_about_decide(&s, version_number);
 }
 
@@ -277,7 +283,7 @@ static void draw_progress(float y)
 void MACIBM_about_pass()
 {
     about_state& s = about_box;
-    if (!s.version_str_found) poll_server_list(s);
+    if (!s.version_str_found && s.list_wanted) poll_server_list(s);
     const float W = mnw.nominal_w, H = mnw.nominal_h;
     OGL_plot_back_col();
     BTN_fillwin(1, 21);
@@ -306,6 +312,7 @@ void MACIBM_about_pass()
 
 void MACIBM_about()
 {
+    about_box.list_wanted = 1;
     MACIBM_startwind(about_window);
     MACIBM_modal open("the about box");
     while (mnw.current_window == about_window) {

@@ -31,6 +31,7 @@ enum { about_fetch_archive = 0, about_fetch_signature = 1 };
 
 struct about_state {
     int version_str_found = 0;      // a "FINAL" line has been read
+    int list_wanted = 1;            // fetch the server list (again): at the start, on opening, after a failure
     std::string version_str_net;    // its text: the current full release's name
     int version_final = -1;         // "FINAL_VERSION", -1 never read
     int version_beta = -1;          // "BETA_VERSION", -1 never read

@@ -43,6 +43,7 @@ X(draw, void, glEnable, (GLenum a), (a), (a))
 X(draw, void, glEnableClientState, (GLenum a), (a), (a))
 X(draw, void, glEnd, (), (), ())
 X(draw, void, glEndList, (), (), ())
+X(draw, void, glFeedbackBuffer, (GLsizei a, GLenum b, GLfloat* p), (a, b, p), (a, b))
 X(get, void, glFinish, (), (), ())
 X(get, void, glFlush, (), (), ())
 X(draw, void, glFogi, (GLenum a, GLint b), (a, b), (a, b))
@@ -83,6 +84,7 @@ X(draw, void, glPushMatrix, (), (), ())
 X(draw, void, glReadBuffer, (GLenum a), (a), (a))
 X(read, void, glReadPixels, (GLint a, GLint b, GLsizei c, GLsizei d, GLenum e, GLenum f, GLvoid* p),
   (a, b, c, d, e, f, p), (a, b, c, d, e, f))
+X(draw, GLint, glRenderMode, (GLenum a), (a), (a))
 X(draw, void, glRotated, (GLdouble a, GLdouble b, GLdouble c, GLdouble d), (a, b, c, d), (a, b, c, d))
 X(draw, void, glRotatef, (GLfloat a, GLfloat b, GLfloat c, GLfloat d), (a, b, c, d), (a, b, c, d))
 X(draw, void, glScissor, (GLint a, GLint b, GLsizei c, GLsizei d), (a, b, c, d), (a, b, c, d))
@@ -93,6 +95,7 @@ X(draw, void, glTexEnvf, (GLenum a, GLenum b, GLfloat c), (a, b, c), (a, b, c))
 X(draw, void, glTexEnvfv, (GLenum a, GLenum b, const GLfloat* v), (a, b, v),
   (a, b, OGL_rec_n(v, OGL_rec_param_count(b))))
 X(draw, void, glTexEnvi, (GLenum a, GLenum b, GLint c), (a, b, c), (a, b, c))
+X(draw, void, glTexGeni, (GLenum a, GLenum b, GLint c), (a, b, c), (a, b, c))
 X(upload, void, glTexImage2D,
   (GLenum a, GLint b, GLint c, GLsizei d, GLsizei e, GLint f, GLenum g, GLenum h, const GLvoid* p),
   (a, b, c, d, e, f, g, h, p), (a, b, c, d, e, f, g, h))

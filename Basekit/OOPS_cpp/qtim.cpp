@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <list>
@@ -148,10 +149,11 @@ static void copy_window(int w, int h)
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
 }
 
-// The copy scaled to the movie size at the window's bottom-left pixel,
-// upside down, so that a read-back gets the top row first. The 2-D layout's
-// origin and scale are set aside for the quad.
-static void draw_scaled_copy(int w, int h)
+// The copy scaled to the movie size, upside down, so that a read-back gets
+// the top row first; shifted so that movie pixel (tx, ty) lands on the
+// window's bottom-left pixel. The 2-D layout's origin and scale are set
+// aside for the quad.
+static void draw_scaled_copy(int w, int h, int tx, int ty)
 {
     stated_for_copy();
     GLint viewport[4];
@@ -167,13 +169,13 @@ static void draw_scaled_copy(int w, int h)
     glPushMatrix();
     glLoadIdentity();
     const float s = float(w) / movie_tex_side, t = float(h) / movie_tex_side;
-    const float mw = float(qt_width), mh = float(qt_height);
+    const float x0 = float(-tx), y0 = float(-ty), x1 = x0 + float(qt_width), y1 = y0 + float(qt_height);
     glColor4f(1, 1, 1, 1);
     glBegin(GL_QUADS);
-    glTexCoord2f(0, t), glVertex2f(0, 0);
-    glTexCoord2f(0, 0), glVertex2f(0, mh);
-    glTexCoord2f(s, 0), glVertex2f(mw, mh);
-    glTexCoord2f(s, t), glVertex2f(mw, 0);
+    glTexCoord2f(0, t), glVertex2f(x0, y0);
+    glTexCoord2f(0, 0), glVertex2f(x0, y1);
+    glTexCoord2f(s, 0), glVertex2f(x1, y1);
+    glTexCoord2f(s, t), glVertex2f(x1, y0);
     glEnd();
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
@@ -183,16 +185,35 @@ static void draw_scaled_copy(int w, int h)
     if (scissor) glEnable(GL_SCISSOR_TEST);
 }
 
-// Reads the movie-size rectangle as A,R,G,B bytes: into dst, or into the
-// pixel-pack buffer (dst null), where the read finishes while the next frame
-// is drawn.
-static void read_back(unsigned char* dst)
+// Reads a tw x th piece of the window as A,R,G,B bytes into its place
+// (tx, ty) of the movie frame: into dst, or into the pixel-pack buffer
+// (dst null), where the read finishes while the next frame is drawn.
+static void read_tile(unsigned char* dst, int tx, int ty, int tw, int th)
 {
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_ROW_LENGTH, qt_width);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, tx);
+    glPixelStorei(GL_PACK_SKIP_ROWS, ty);
     if (!dst) glExt.glBindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, run.pbo_id);
-    glReadPixels(0, 0, qt_width, qt_height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8, dst);
+    glReadPixels(0, 0, tw, th, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8, dst);
     if (!dst) glExt.glBindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, 0);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+}
+
+// The window's copy (w x h of texture 405) scaled to the movie and read
+// back. A movie larger than the window is drawn and read one window-sized
+// piece at a time: nothing is ever read from outside the window.
+static void read_scaled_copy(int w, int h, unsigned char* dst)
+{
+    const int step_x = mnw.window_w, step_y = mnw.window_h;
+    if (step_x < 1 || step_y < 1) return;
+    for (int ty = 0; ty < qt_height; ty += step_y)
+        for (int tx = 0; tx < qt_width; tx += step_x) {
+            draw_scaled_copy(w, h, tx, ty);
+            read_tile(dst, tx, ty, std::min(step_x, qt_width - tx), std::min(step_y, qt_height - ty));
+        }
 }
 
 // The frame waiting in the pixel-pack buffer, into a record.
@@ -233,15 +254,14 @@ int qtim_class::mov_add_frame()
     copy_window(w, h);
     draw_record_lgt();
     OGL_sbuff();
-    draw_scaled_copy(w, h);
     if (run.pbo_in_use) {
-        read_back(nullptr);
+        read_scaled_copy(w, h, nullptr);
         run.pbo_has_data = 1;
         run.pbo_seconds = step;
         if (buffered) send_front_record();
         return 1;
     }
-    read_back(f->pixels);
+    read_scaled_copy(w, h, f->pixels);
     f->seconds = step;
     send_front_record();
     return 1;

@@ -158,6 +158,14 @@ void qtim_movie_finish()
         return;
     }
     PLAT_movie_attach(mv.movie);
+    // A recording stopped before its first frame has nothing to show: a
+    // file without its video track would only look like a movie.
+    if (PLAT_movie_samples(mv.movie) == 0) {
+        jer << "Movie recording stopped before any frame: " << mv.path << " was not kept.\n";
+        PLAT_movie_dispose(mv.movie);
+        mv.movie = nullptr;
+        return;
+    }
     PLAT_movie_compress_end(mv.movie);
     int r = PLAT_movie_end_edits(mv.movie);
     if (r) return movie_failed("Could not EndMediaEdits.", "", "(EndMediaEdits failed.)", r);

@@ -114,10 +114,7 @@ void tman_class::unload_texture_internal(int ref, int)
 {
     if (ref < 0 || size_t(ref) >= ref_dat.size()) return;
     ref_dat_struct& slot = ref_dat[size_t(ref)];
-    if (slot.gl_id != 0 && slot.gl_id != tman_blank_ref) {
-        const GLuint id = GLuint(slot.gl_id);
-        texGL.DeleteTextures(1, &id);
-    }
+    if (slot.gl_id != 0 && slot.gl_id != tman_blank_ref) TEX_delete_texture(GLuint(slot.gl_id));
     if (slot.state == tex_loaded && slot.vram != 0) --loaded_count;
     if (slot.format != 0) --total_count;
     forget_name(ref);

@@ -80,10 +80,7 @@ int tman_class::load_failed(tex_load_vars* r)
 {
     ref_dat_struct& slot = ref_dat[size_t(r->ref)];
     // The texture the slot held before is gone for good: free it on the card.
-    if (slot.gl_id == r->ref && r->ref != tman_blank_ref) {
-        const GLuint id = GLuint(r->ref);
-        texGL.DeleteTextures(1, &id);
-    }
+    if (slot.gl_id == r->ref && r->ref != tman_blank_ref) TEX_delete_texture(GLuint(r->ref));
     if (slot.state == tex_loaded && slot.vram != 0) --loaded_count;
     const bool have_blank = ref_dat.size() > size_t(tman_blank_ref);
     const ref_dat_struct blank = have_blank ? ref_dat[tman_blank_ref] : ref_dat_struct();

@@ -206,6 +206,13 @@ void TEX_reset_bind()
     g_bind = tex_bind_cache();
 }
 
+void TEX_delete_texture(GLuint name)
+{
+    texGL.DeleteTextures(1, &name);
+    for (int& bound : g_bind.o_tex)
+        if (bound == int(name)) bound = -1;
+}
+
 void TEX_set_blend_level(int unit, float level)
 {
     if (unit < 0 || unit >= ren.tex_units) return;

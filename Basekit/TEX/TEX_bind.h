@@ -52,6 +52,10 @@ extern UTL_stat gKillTex;
 void TEX_bind_ref(int name, int unit, int mode);
 // Forgets what every unit holds, so the next bind on it reaches GL.
 void TEX_reset_bind();
+// Deletes GL texture `name` and forgets it on every unit that held it: GL
+// binds 0 there, so a later bind of a texture made again under that name
+// must reach GL.
+void TEX_delete_texture(GLuint name);
 // Sets the constant colour of a usable unit to (level, level, level, level),
 // which recipe 21 blends by; units beyond ren.tex_units are ignored.
 void TEX_set_blend_level(int unit, float level);

@@ -183,6 +183,49 @@ TEST_F(AboutBox, UnreachableListIsFetchedAgainAndNothingIsOffered)
     EXPECT_EQ(about_box.version_str_found, 0);
 }
 
+// A list without a "FINAL" line is fetched once per opening of the box: a
+// download it started runs to its end without being offered again.
+TEST_F(AboutBox, ListWithoutFinalLineIsFetchedOncePerOpeningAndKeepsItsDownload)
+{
+    start_case({"/updates/installer.zip chunk=64 pause-ms=40"});
+    sky_test::write_file(root_ + "serverlist.txt",
+                         "I\n820 version\nSERVERS\n\nFINAL_VERSION 90100\nFINAL_INSTALLER_MAC www.corvane.example " +
+                             about_test::archive_path + "\nENDOFLIST\n");
+    const std::string zip = root_ + "updates/installer.zip";
+    std::string body;  // not a program, and big enough to arrive over many passes
+    for (int i = 0; i < 2000; ++i) body += char('a' + (i * 7919) % 26);
+    zip_fixture::write(zip, {zip_fixture::file_entry(about_test::program_name, body, 0100644)});
+    ASSERT_EQ(SIG_sign_file(zip, key_.seed, zip + ".sig"), sig_ok);
+    auto list_fetches = [&] {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(requests_))
+            n += sky_test::read_file(e.path().string()).find("/serverlist.txt") != std::string::npos;
+        return n;
+    };
+    ASSERT_TRUE(run_until_state({about_offer}));
+    click(492, 17);
+    std::vector<int> states;  // each pass's state, from the click on
+    ASSERT_TRUE(run_until([&] {
+        if (states.empty() || states.back() != about_box.ins_state) states.push_back(about_box.ins_state);
+        return about_box.ins_state == about_message;
+    }));
+    // The program in the archive cannot start: the road ends in the launch error.
+    EXPECT_EQ((std::vector<int>{about_offer, about_downloading, about_unpacked, about_message}), states);
+    EXPECT_EQ(about_box.err_msg.rfind("There was an error launching the installer: ", 0), 0u) << about_box.err_msg;
+    EXPECT_EQ(list_fetches(), 1);
+    for (int i = 0; i < 10; ++i) MACIBM_about_pass(), frame();
+    EXPECT_EQ(list_fetches(), 1) << "a list that arrived waits for the box to open again";
+
+    // Opening the box again fetches it again (Return closes the box at once;
+    // its first pass has asked for the list).
+    PLAT_inject_key(1, 40, 0, "", 0);
+    PLAT_inject_key(0, 40, 0, "", 0);
+    MACIBM_about();
+    MACIBM_startwind(994);
+    ASSERT_TRUE(run_until([&] { return list_fetches() == 2 && about_box.list_wanted == 0; }));
+    EXPECT_EQ(about_box.ins_state, about_offer);
+}
+
 // [SECTION] web page
 TEST_F(AboutBox, HomePageButtonAndAddressLengths)
 {

@@ -1,19 +1,73 @@
 // The delete confirmation on a real GL context: which button answers, the
 // third button only when asked for, empty texts, and Return that answers
-// nothing. Input is queued before the dialog opens, as a user's clicks
-// arrive while it is up.
+// nothing. The input reaches the dialog while it is up, one event per
+// frame, as a user's does: each press is answered (or not) on its own.
+#include <deque>
+#include <functional>
+
 #include "bk_nuke.h"
 #include "butn_button.h"
+#include "plat_time.h"
 #include "shell_fixture.h"
 
 using shell_test::ShellFixture;
 
 namespace {
 
+// Input handed to the platform one event per frame of whatever modal loop
+// runs: the clock is read every frame, and the first reading in a new frame
+// (the frame counter moved) lets the next event in.
+struct FrameScript {
+    static std::deque<std::function<void()>>& events()
+    {
+        static std::deque<std::function<void()>> queue;
+        return queue;
+    }
+    static int& last_frame()
+    {
+        static int frame = 0;
+        return frame;
+    }
+    static uint64_t clock_with_input()
+    {
+        if (ztim.frame_count != last_frame() && !events().empty()) {
+            last_frame() = ztim.frame_count;
+            events().front()();
+            events().pop_front();
+        }
+        return ShellFixture::clock.now_us();
+    }
+    static void start()
+    {
+        last_frame() = ztim.frame_count;
+        PLAT_set_microsecond_source(clock_with_input);
+    }
+    static void stop()
+    {
+        events().clear();
+        ShellFixture::clock.install();
+    }
+    // A click is three events: the move onto the point, the press, the
+    // release. A button answers on the press, so the release is left.
+    static void click(float x, float y)
+    {
+        const int px = ShellFixture::px(x), py = ShellFixture::py(y);
+        events().push_back([=] { PLAT_inject_mouse_move(px, py); });
+        events().push_back([=] { PLAT_inject_mouse_button(1, px, py); });
+        events().push_back([=] { PLAT_inject_mouse_button(0, px, py); });
+    }
+    static void press_return()
+    {
+        events().push_back([] { PLAT_inject_key(1, 40, 0, "", 0); });
+        events().push_back([] { PLAT_inject_key(0, 40, 0, "", 0); });
+    }
+};
+
 class NukeAlert : public ShellFixture {
 public:
     void TearDown() override
     {
+        FrameScript::stop();
         for (int e = 608; e <= 612; ++e) stls[e].clear();
         ShellFixture::TearDown();
     }
@@ -49,6 +103,7 @@ TEST_F(NukeAlert, ButtonsAnswerAndReturnDoesNot)
         {"Return answers nothing", false, 1, {0, 0, 1}, 1},
         {"empty texts, first", true, 1, {1}, 1},
         {"empty texts, second", true, 0, {2}, 2},
+        {"empty texts, no third button", true, 0, {-3, 1}, 1},
     };
     frame();
     for (const row& r : rows) {
@@ -59,16 +114,18 @@ TEST_F(NukeAlert, ButtonsAnswerAndReturnDoesNot)
         EXPECT_EQ(mnw.nominal_h, 166);
         for (int c : r.clicks) {
             if (c == 0) {
-                PLAT_inject_key(1, 40, 0, "", 0);
-                PLAT_inject_key(0, 40, 0, "", 0);
+                FrameScript::press_return();
                 continue;
             }
             const int which = c < 0 ? -c : c;
-            click(button_x(which, W), which == 1 ? 60 : 25);
+            FrameScript::click(button_x(which, W), which == 1 ? 60 : 25);
         }
+        FrameScript::start();
         const int answer = MACIBM_nuke_alert("/tmp/some folder/", r.third);
         EXPECT_EQ(answer, r.answer) << r.name;
+        EXPECT_EQ(FrameScript::events().size(), 1u) << r.name << ": not answered by its last press";
         EXPECT_EQ(mnw.current_window, 0) << r.name;
+        FrameScript::stop();
         PLAT_events_reset();
     }
 }
@@ -81,7 +138,10 @@ TEST_F(NukeAlert, EmptyLabelsMakeNarrowButtonsAtTheLeftEdge)
     EXPECT_EQ(BTN_action_width(0, stls[608]), 21);
     frame();
     MACIBM_startwind(996);
-    click(20 + 12, 60);  // just right of the 21-wide first button
-    click(20, 25);       // the second
+    FrameScript::click(20 + 12, 60);  // just right of the 21-wide first button
+    FrameScript::click(20 + 12, 25);  // just right of the second
+    FrameScript::click(20, 25);       // the second
+    FrameScript::start();
     EXPECT_EQ(MACIBM_nuke_alert("x", 0), 2);
+    EXPECT_EQ(FrameScript::events().size(), 1u) << "not answered by the last press";
 }

@@ -7,8 +7,10 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,154 @@ TEST_F(Oglp3dGL, BoxAndWheelOutlines)
         glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
         EXPECT_EQ(depth, 1) << "each shape pops what it pushed";
     }
+}
+
+namespace {
+
+// One vertex as GL received it: its position (object space of the deep
+// projection), texture coordinates and normal.
+struct Sent {
+    float p[3], st[2], n[3];
+};
+
+std::ostream& operator<<(std::ostream& os, const Sent& v)
+{
+    return os << "(" << v.p[0] << ", " << v.p[1] << ", " << v.p[2] << ") st " << v.st[0] << " " << v.st[1]
+              << " n " << v.n[0] << " " << v.n[1] << " " << v.n[2];
+}
+
+bool same(const Sent& a, const Sent& b, bool with_st)
+{
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(a.p[i] - b.p[i]) > 1e-3f || std::fabs(a.n[i] - b.n[i]) > 1e-3f) return false;
+    return !with_st || (std::fabs(a.st[0] - b.st[0]) < 1e-4f && std::fabs(a.st[1] - b.st[1]) < 1e-4f);
+}
+
+// The unit-0 texture coordinates of every vertex a drawing sends, through
+// GL's feedback mode, with the window position turned back into the deep
+// projection's space.
+std::vector<Sent> fed_back(const std::function<void()>& draw)
+{
+    std::vector<GLfloat> buf(1 << 16);
+    glFeedbackBuffer(GLsizei(buf.size()), GL_4D_COLOR_TEXTURE, buf.data());
+    glRenderMode(GL_FEEDBACK);
+    draw();
+    const GLint n = glRenderMode(GL_RENDER);
+    std::vector<Sent> out;
+    const int floats = 12;  // x y z w, r g b a, s t r q
+    auto vertices = [&](GLint& i, int count) {
+        for (int k = 0; k < count && i + floats <= n; ++k, i += floats) {
+            const GLfloat* f = &buf[size_t(i)];
+            out.push_back({{f[0], f[1], 100 * (1 - 2 * f[2])}, {f[8], f[9]}, {f[8], f[9], f[10]}});
+        }
+    };
+    for (GLint i = 0; i < n;) {
+        const GLenum token = GLenum(buf[size_t(i++)]);
+        if (token == GL_POLYGON_TOKEN) vertices(i, int(buf[size_t(i++)]));
+        else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) vertices(i, 2);
+        else if (token == GL_PASS_THROUGH_TOKEN) ++i;
+        else vertices(i, 1);
+    }
+    return out;
+}
+
+// Every vertex of a drawing with its texture coordinates and normal: drawn
+// twice, the second time with the eye-space normal generated as texture
+// coordinates (the projection is orthographic and the modelview a mere
+// shift, so eye space is the object's).
+std::vector<Sent> vertices_of(const std::function<void()>& draw)
+{
+    GLuint tex = 0;
+    const unsigned char white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glEnable(GL_TEXTURE_2D);  // texture coordinates reach the feedback
+    std::vector<Sent> with_st = fed_back(draw);
+    for (GLenum c : {GL_S, GL_T, GL_R}) {
+        glTexGeni(c, GL_TEXTURE_GEN_MODE, GL_NORMAL_MAP);
+        glEnable(c == GL_S ? GL_TEXTURE_GEN_S : c == GL_T ? GL_TEXTURE_GEN_T : GL_TEXTURE_GEN_R);
+    }
+    const std::vector<Sent> with_n = fed_back(draw);
+    glDisable(GL_TEXTURE_GEN_S), glDisable(GL_TEXTURE_GEN_T), glDisable(GL_TEXTURE_GEN_R);
+    glDisable(GL_TEXTURE_2D);
+    glDeleteTextures(1, &tex);
+    EXPECT_EQ(with_st.size(), with_n.size());
+    for (size_t i = 0; i < with_st.size() && i < with_n.size(); ++i)
+        for (int k = 0; k < 3; ++k) with_st[i].n[k] = with_n[i].n[k];
+    return with_st;
+}
+
+// What was sent is exactly the vertices expected, as sets (GL splits quads
+// and fans into triangles, repeating vertices).
+void expect_same_vertices(const std::vector<Sent>& got, const std::vector<Sent>& want, bool with_st)
+{
+    ASSERT_FALSE(got.empty());
+    std::vector<Sent> told;  // each stray vertex is reported once
+    for (const Sent& g : got) {
+        bool found = false, known = false;
+        for (const Sent& w : want) found = found || same(g, w, with_st);
+        for (const Sent& t : told) known = known || same(g, t, true);
+        if (found || known) continue;
+        ADD_FAILURE() << "sent but not expected: " << g;
+        told.push_back(g);
+    }
+    for (const Sent& w : want) {
+        bool found = false;
+        for (const Sent& g : got) found = found || same(g, w, with_st);
+        EXPECT_TRUE(found) << "expected but not sent: " << w;
+    }
+}
+
+}  // namespace
+
+// The box's sides: each edge's normal and s, the top edge at t2 and the
+// bottom at t1; the top and bottom faces, all at t2 and t1.
+TEST_F(Oglp3dGL, BoxSendsEachSidesNormalAndTextureCorners)
+{
+    const float X = 30, Y = 10, Z = 0, w = 20, h = 30, d = 10;
+    const float s1 = 0.125f, s2 = 0.875f, t1 = 0.25f, t2 = 0.75f;
+    const float hw = w / 2, hd = d / 2;
+    std::vector<Sent> want;
+    const struct {
+        float x, z, nx, nz, s;
+    } edges[5] = {{-hw, -hd, 0, -1, s1}, {hw, -hd, 0, -1, s2}, {hw, hd, 1, 0, s1}, {-hw, hd, 0, 1, s2},
+                  {-hw, -hd, -1, 0, s1}};
+    for (const auto& e : edges) {
+        want.push_back({{X + e.x, Y + h, Z + e.z}, {e.s, t2}, {e.nx, 0, e.nz}});
+        want.push_back({{X + e.x, Y, Z + e.z}, {e.s, t1}, {e.nx, 0, e.nz}});
+    }
+    const struct {
+        float x, z, s;
+    } corners[4] = {{-hw, -hd, s1}, {hw, -hd, s2}, {hw, hd, s2}, {-hw, hd, s1}};
+    for (const auto& c : corners) {
+        want.push_back({{X + c.x, Y + h, Z + c.z}, {c.s, t2}, {0, 1, 0}});
+        want.push_back({{X + c.x, Y, Z + c.z}, {c.s, t1}, {0, -1, 0}});
+    }
+    deep_ortho();
+    expect_same_vertices(vertices_of([&] { OGL_cube(X, Y, Z, w, h, d, s1, s2, t1, t2, 0); }), want, true);
+}
+
+// The wheel: faces of radius 0.38 r at x -r and r, the bevels from there to
+// radius r at x -0.38 r and 0.38 r, and the tread between, every 30 degrees;
+// the left face's normal points left, the rest keep the right face's.
+TEST_F(Oglp3dGL, WheelSendsItsFacesBevelsAndTread)
+{
+    const float X = 50, Y = 35, Z = 0, r = 15, q = r * 0.38f;
+    std::vector<Sent> want;
+    auto ring = [&](float u, float k, float nx) {
+        for (int a = 0; a < 360; a += 30) {
+            const double rad = a * 3.14159265358979 / 180;
+            want.push_back({{X + u, Y + k * float(std::cos(rad)), Z - k * float(std::sin(rad))}, {0, 0}, {nx, 0, 0}});
+        }
+    };
+    want.push_back({{X - r, Y, Z}, {0, 0}, {-1, 0, 0}});
+    ring(-r, q, -1);
+    want.push_back({{X + r, Y, Z}, {0, 0}, {1, 0, 0}});
+    for (float u : {-r, r}) ring(u, q, 1);
+    for (float u : {-q, q}) ring(u, r, 1);
+    deep_ortho();
+    expect_same_vertices(vertices_of([&] { OGL_disc(X, Y, Z, r); }), want, false);
 }
 
 TEST_F(Oglp3dGL, TilesReassembleThePictureExactly)

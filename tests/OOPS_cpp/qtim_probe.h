@@ -83,6 +83,13 @@ struct Frame {
 // Every frame of the movie through ffmpeg to PNG files, read back.
 inline std::vector<Frame> decode(const sky_test::TempDir& dir, const std::string& path, int w, int h)
 {
+    // The frames of a movie decoded before go first: a shorter movie would
+    // otherwise seem to end with them.
+    for (int i = 0;; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%03d.png", i);
+        if (std::remove((dir / name).c_str()) != 0) break;
+    }
     run_tool(dir, {"/usr/bin/ffmpeg", "-v", "error", "-i", path, "-fps_mode", "passthrough", "-start_number", "0",
                    dir / "frame_%03d.png"});
     std::vector<Frame> frames;

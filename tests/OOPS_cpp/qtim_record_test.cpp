@@ -2,15 +2,20 @@
 // in known colours at known clock times (the fake clock), recorded through
 // the recorder's hook and its compressor thread, then read back by ffprobe
 // and ffmpeg: stream facts, per-frame durations, decoded colours; take
-// numbering, a second recording in the same run, frames that reach the
-// compressor without a movie, stopping with frames in flight, the hook's
-// answers, and the refused large window.
+// numbering, a second recording in the same run, takes one after another
+// on a busy machine, frames that reach the compressor without a movie,
+// stopping with frames in flight or before any frame, a movie wider than
+// the window, the hook's answers, and the refused large window.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "../OGL/gl_test_context.h"
 #include "bk_alert.h"
@@ -31,6 +36,30 @@ const int movie_w = 160, movie_h = 120;
 
 struct Colour {
     int r, g, b;
+};
+
+// Keeps half the processors busy while it lives, a thread spinning on each,
+// as other programs on a loaded machine do (the machine's other users keep
+// the rest).
+class BusyProcessors {
+public:
+    BusyProcessors()
+    {
+        for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency() / 2); ++i)
+            threads_.emplace_back([this] {
+                while (!stop_.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~BusyProcessors()
+    {
+        stop_ = true;
+        for (std::thread& t : threads_) t.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
 };
 
 // The recorder on a fresh context and folder, reading back directly.
@@ -82,6 +111,22 @@ protected:
         clock.advance_seconds(seconds);
         ztim.ztim_update();
         gl->clear(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f);
+        const int swapped = qtim.mov_per_frame();
+        if (!swapped) OGL_sbuff();
+        return swapped;
+    }
+
+    // The same with the window's left half in one colour and its right half
+    // in another.
+    int frame_in_halves(Colour left, Colour right, double seconds)
+    {
+        clock.advance_seconds(seconds);
+        ztim.ztim_update();
+        gl->clear(left.r / 255.0f, left.g / 255.0f, left.b / 255.0f);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(win_w / 2, 0, win_w / 2, win_h);
+        gl->clear(right.r / 255.0f, right.g / 255.0f, right.b / 255.0f);
+        glDisable(GL_SCISSOR_TEST);
         const int swapped = qtim.mov_per_frame();
         if (!swapped) OGL_sbuff();
         return swapped;
@@ -222,6 +267,129 @@ TEST_P(QtimRecordReadBack, StopWithFramesInFlightLosesNone)
         total += d;
     }
     EXPECT_LE(total, 13 * 30);
+}
+
+// Several takes in one run, as a user records one after another: with and
+// without the pack buffer, every frame due and at 20 a second, stopped
+// either way, while the test keeps the processors busy. Each take's every
+// frame shows what was drawn during it (a left and a right colour of its
+// own): no take comes out blank, whatever the take before it left behind.
+TEST_F(QtimRecord, TakeAfterTakeEachShowsWhatWasDrawn)
+{
+    const struct {
+        int pack_buffer;
+        float fps;
+        double step;       // clock seconds per frame
+        bool stop_thread;  // else a requested stop
+        Colour left, right;
+    } takes[] = {
+        {1, 1000, 0.0501, true, {220, 40, 30}, {30, 60, 200}},
+        {1, 20, 0.03, false, {30, 200, 60}, {200, 200, 40}},
+        {0, 1000, 0.0501, false, {200, 60, 200}, {40, 40, 40}},
+        {0, 20, 0.03, true, {60, 200, 200}, {160, 90, 20}},
+    };
+    BusyProcessors busy;
+    int take_no = 0;
+    for (const auto& t : takes) {
+        ++take_no;
+        SCOPED_TRACE("take " + std::to_string(take_no));
+        glExt.pbo_avail = t.pack_buffer;
+        qtim.frames_per_second = t.fps;
+        qtim.mov_toggle(qtim_recording);
+        ASSERT_EQ(qtim_recording, qtim.state);
+        frame_in_halves(t.left, t.right, 0);
+        for (int i = 0; i < 6; ++i) frame_in_halves(t.left, t.right, t.step);
+        // The compressor gets time to hand its records back, so the frame
+        // the take ends on is captured, as a user's last frame usually is.
+        usleep(100000);
+        frame_in_halves(t.left, t.right, t.step);
+        if (t.stop_thread) {
+            qtim.stop_thread();
+        } else {
+            qtim.state = qtim_stop_requested;
+            for (int i = 0; i < 400 && qtim.state != qtim_idle; ++i) {
+                frame_in_halves(t.left, t.right, t.step);
+                if (i > 20) usleep(2000);
+            }
+            ASSERT_EQ(qtim_idle, qtim.state);
+        }
+    }
+    EXPECT_EQ(0u, alerts.count()) << alerts.text();
+    take_no = 0;
+    for (const auto& t : takes) {
+        ++take_no;
+        SCOPED_TRACE("take " + std::to_string(take_no));
+        const auto frames = qtim_probe::decode(dir, take(take_no), movie_w, movie_h);
+        ASSERT_GE(frames.size(), 1u);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const unsigned char* l = frames[i].at(movie_w / 4, movie_h / 2);
+            const unsigned char* r = frames[i].at(3 * movie_w / 4, movie_h / 2);
+            EXPECT_TRUE(qtim_probe::near_rgb(l, t.left.r, t.left.g, t.left.b, 12))
+                << "frame " << i << " left: " << int(l[0]) << " " << int(l[1]) << " " << int(l[2]);
+            EXPECT_TRUE(qtim_probe::near_rgb(r, t.right.r, t.right.g, t.right.b, 12))
+                << "frame " << i << " right: " << int(r[0]) << " " << int(r[1]) << " " << int(r[2]);
+        }
+    }
+}
+
+// A stop before the first frame leaves no file: a movie without its video
+// track is no movie. The next recording is a whole movie again.
+TEST_F(QtimRecord, StopBeforeAnyFrameLeavesNoFile)
+{
+    sky_test::LogCapture log;
+    qtim.mov_toggle(qtim_recording);
+    ASSERT_EQ(qtim_recording, qtim.state);
+    qtim.stop_thread();
+    EXPECT_EQ(qtim_idle, qtim.state);
+    EXPECT_EQ(0u, alerts.count()) << alerts.text();
+    EXPECT_FALSE(sky_test::path_exists(take(1)));
+    EXPECT_NE(std::string::npos, log.text().find("Movie recording stopped before any frame")) << log.text();
+
+    qtim.mov_toggle(qtim_recording);
+    frame({0, 0, 0}, 0);
+    frame({200, 100, 0}, 0.0501);
+    qtim.stop_thread();
+    const qtim_probe::Movie m = qtim_probe::probe(dir, take(2));
+    EXPECT_EQ(1, m.streams);
+    EXPECT_EQ(1, m.frames);
+}
+
+// A movie wider than the window is the window scaled up: every quarter of
+// the window fills the same quarter of the movie, edges included.
+TEST_P(QtimRecordReadBack, MovieWiderThanTheWindowScalesTheWholeWindow)
+{
+    qtim.movie_width = 2 * win_w;
+    qtim.mov_toggle(qtim_recording);
+    frame({0, 0, 0}, 0);
+    clock.advance_seconds(0.06);
+    ztim.ztim_update();
+    const Colour quarters[4] = {{220, 40, 30}, {30, 200, 60}, {40, 50, 210}, {230, 220, 40}};  // bl, br, tl, tr
+    for (int q = 0; q < 4; ++q) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(q % 2 * win_w / 2, q / 2 * win_h / 2, win_w / 2, win_h / 2);
+        gl->clear(quarters[q].r / 255.0f, quarters[q].g / 255.0f, quarters[q].b / 255.0f);
+        glDisable(GL_SCISSOR_TEST);
+    }
+    ASSERT_EQ(1, qtim.mov_per_frame());
+    qtim.stop_thread();
+    EXPECT_EQ(0u, alerts.count()) << alerts.text();
+
+    const int mw = 2 * win_w, mh = 2 * win_h;
+    const qtim_probe::Movie m = qtim_probe::probe(dir, take(1));
+    EXPECT_EQ(mw, m.width);
+    EXPECT_EQ(mh, m.height);
+    const auto frames = qtim_probe::decode(dir, take(1), mw, mh);
+    ASSERT_EQ(1u, frames.size());
+    for (int q = 0; q < 4; ++q) {
+        const int x0 = q % 2 * mw / 2, y0 = q / 2 * mh / 2;  // the quarter's bottom left, rows bottom first
+        for (const auto& xy : {std::pair<int, int>{x0 + mw / 4, y0 + mh / 4}, {x0 + 6, y0 + 6},
+                               {x0 + mw / 2 - 7, y0 + mh / 2 - 7}}) {
+            const unsigned char* p = frames[0].at(xy.first, xy.second);
+            EXPECT_TRUE(qtim_probe::near_rgb(p, quarters[q].r, quarters[q].g, quarters[q].b, 12))
+                << "quarter " << q << " at " << xy.first << "," << xy.second << ": " << int(p[0]) << " "
+                << int(p[1]) << " " << int(p[2]);
+        }
+    }
 }
 
 // A recording started in state 2 writes no movie: its frames reach the

@@ -294,4 +294,28 @@ TEST_F(TmanUpload, AFailedLoadDrawsTheBlankTexture)
     EXPECT_EQ(alerts_.count(), 0u);
 }
 
+// A manual ref unloaded while it is bound and loaded again (as movie
+// recording does with 405 at every take) lives in its own GL texture again:
+// GL unbound the deleted name, so the new upload must bind it for real.
+TEST_F(TmanUpload, ARefUnloadedWhileBoundAndLoadedAgainHoldsItsNewImage)
+{
+    tman_test::fill_scratch(8, 8, 200, 0, 0);
+    tman.load_texture(4, 405, 0x402, 100, "scratch_array-t_first");
+    tman.bind_ref(405, 0, 0);
+    tman.unload_texture(405);
+    tman_test::fill_scratch(16, 16, 0, 200, 0);
+    tman.load_texture(4, 405, 0x402, 100, "scratch_array-t_second");
+    tman_test::fill_scratch(4, 4, 0, 0, 200);
+    tman.load_texture(4, 301, 0x402, 100, "scratch_array-t_other");  // something else bound meanwhile
+    const Level again = read_level(405, 0);
+    ASSERT_EQ(again.w, 16);
+    EXPECT_EQ(rgb(again.at(8, 8)), "0,200,0");
+    GLint on_zero = 0;
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &on_zero);
+    EXPECT_EQ(on_zero, 0) << "an upload went to the default texture";
+    TEX_reset_bind();
+    EXPECT_EQ(alerts_.count(), 0u);
+}
+
 }  // namespace

@@ -103,6 +103,7 @@ FakeClock::~FakeClock() { PLAT_set_microsecond_source(nullptr); }
 void FakeClock::set_us(uint64_t us) { g_fake_us = us; }
 void FakeClock::advance_us(uint64_t us) { g_fake_us += us; }
 uint64_t FakeClock::now_us() const { return g_fake_us; }
+void FakeClock::install() const { PLAT_set_microsecond_source(fake_microseconds); }
 
 static std::vector<int> g_random_values;
 static size_t g_random_next = 0;

@@ -69,6 +69,9 @@ public:
     void advance_us(uint64_t us);
     void advance_seconds(double s) { advance_us(uint64_t(s * 1e6 + 0.5)); }
     uint64_t now_us() const;
+    // Puts this clock back in front of the platform after a test put its
+    // own counter there.
+    void install() const;
 };
 
 // The random source, answering the given values in turn (the last repeats).
