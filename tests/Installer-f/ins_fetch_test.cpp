@@ -76,15 +76,21 @@ TEST_F(Fetch, ServerListRetriesArePacedAndTheLogStaysSmall)
     EXPECT_EQ(pauses, (std::vector<float>{1, 2, 4, 8, 16, 30}));
     EXPECT_EQ(stg.server_count, -1);
     // Tries at 0, 1, 3, 7, 15, 31, 61 and 91 s: one line each, and the
-    // client's failure block once.
+    // client's failure block (which names the proxy) once.
     const std::string text = log.text();
-    EXPECT_EQ(lines(text), 10 + 8) << text;
-    EXPECT_NE(text.find("Server list from www.maker.example: connection failed: Connection refused; trying again "
-                        "in 30 s.\n"),
+    EXPECT_EQ(lines(text), 11 + 8) << text;
+    // The proxy refused, not the server: the line names the proxy.
+    const std::string proxy = "127.0.0.1:" + std::to_string(http.proxy_port_int);
+    EXPECT_NE(text.find("Server list from www.maker.example: connection to the proxy " + proxy +
+                        " failed: Connection refused; trying again in 30 s.\n"),
               std::string::npos)
         << text;
     scr_status_in in;
     EXPECT_EQ(SCR_status_line(in).text, "Looking for servers... you need internet for this...");
+    std::string note;
+    ASSERT_TRUE(FETCH_list_failure_note(&note));
+    EXPECT_EQ(note.rfind("I could not reach the proxy " + proxy + ": connection refused. Next try in ", 0), 0u)
+        << note;
 
     // The network comes back: the next try reads the list.
     xfer_fixture::make_parent(root + "www/serverlist.txt");
