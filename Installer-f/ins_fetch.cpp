@@ -1,7 +1,6 @@
 // ins_fetch: the server list and the directory archive, with paced retries.
 #include "ins_fetch.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "bk_globals.h"
@@ -115,9 +114,10 @@ bool FETCH_list_failure_note(std::string* line)
     const fetch_retry& r = g_fetch.list;
     if (stg.server_count != -1 || r.tries < list_tries_before_note) return false;
     const std::string& what = http.last_failure_sentence[list_slot];
-    const int next = std::max(0, int(std::ceil(r.retry_at - ztim.elapsed)));
-    *line = (what.empty() ? "I could not get the list of servers." : what) + " Next try in " + std::to_string(next) +
-            " s.";
+    const int next = int(std::ceil(r.retry_at - ztim.elapsed));
+    // While the next try is under way the last failure stays on screen.
+    *line = (what.empty() ? "I could not get the list of servers." : what) +
+            (next > 0 ? " Next try in " + std::to_string(next) + " s." : " Trying again now.");
     return true;
 }
 

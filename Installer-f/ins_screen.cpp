@@ -2,8 +2,6 @@
 // the frame step APP_update.
 #include "ins_screen.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -284,8 +282,6 @@ struct screen_state {
     float tot_disk_req = 0;
     float totl_inst_rat = 0;
     std::string last_status;  // the status line last logged
-    int dest_busy = 0;        // another installer holds the destination's lock
-    int compared_locked = 0;  // the last comparison ran with the destination locked
     std::string hint_warning; // why BUY ONLINE could not open its page; empty when it could
 };
 static screen_state scr;
@@ -326,7 +322,7 @@ scr_status_in SCR_status_now()
     in.is_a_sim = stg.dir_state == 3 && stg.phase != 1 ? path_is_to_a_sim() : 0;
     in.site_name = web.site_name;
     in.install_error = stg.install_error;
-    in.dest_busy = scr.dest_busy;
+    in.dest_busy = LOCK_busy();
     in.dest_refused = !INS_refused_destination().empty();
     return in;
 }
@@ -388,7 +384,6 @@ static scr_panel installing_panel()
             jer << (stg.install_error ? "Installation stopped by an error.\n" : "Installation complete.\n");
             if (stg.install_error && installed_nothing) TIDY_remove_made_folders();
             LOCK_release();
-            scr.compared_locked = 0;
             break;
         }
         // Between steps the slice sleeps until a connection can go on
@@ -414,66 +409,6 @@ static scr_panel installing_panel()
     return SCR_panel_installing(in);
 }
 
-// [SECTION] destination lock
-
-// Another installer holds the destination, or no longer does; the line is
-// logged once each time it begins.
-static void set_dest_busy(int busy)
-{
-    if (busy && !scr.dest_busy) jer << LOCK_busy_text << " (" << dest_dir_path << ")\n";
-    scr.dest_busy = busy;
-}
-
-// The comparison runs with the destination locked, so no other installer
-// changes the folder between what it finds and what the transfer does. A
-// folder taken by another installer is tried again next frame; one that
-// does not exist yet is compared as empty, and INSTALL locks it once made.
-static void compare_with_destination()
-{
-    const int lock = LOCK_take(dest_dir_path);
-    set_dest_busy(lock == lock_busy);
-    if (lock == lock_busy) return;
-    scr.compared_locked = lock == lock_held;
-    stg.dir_state = read_directory(temp_path + dir_file_name,
-                                   "Scanning directory text file to see if you already have Skyrova installed...");
-    jer << "Directory " << (stg.dir_state == 3 ? "read and compared" : "unreadable") << ": "
-        << std::llround(stg.kb_to_fetch) << " KB to download, " << std::llround(stg.kb_to_install)
-        << " KB to install.\n";
-}
-
-// INSTALL's first step: the destination folder made and locked before
-// anything goes into it. A comparison made before the folder existed is
-// made again under the lock, since another installer may have filled the
-// folder meanwhile. False when the install cannot go on (shown).
-static bool lock_for_install()
-{
-    if (LOCK_held_on(dest_dir_path) && scr.compared_locked) return true;
-    if (INS_make_destination() != 0) return false;
-    const int lock = LOCK_take(dest_dir_path);
-    if (lock == lock_busy) {
-        // The folder is the other installer's: nothing made here is taken
-        // back, and the screen waits to compare again once it is free.
-        set_dest_busy(1);
-        stg.dir_state = 1;
-        return false;
-    }
-    if (lock != lock_held || scr.compared_locked) return true;
-    compare_with_destination();
-    return stg.dir_state == 3;
-}
-
-// Takes back what an install that did not start made, and the lock with
-// the folder when the folder itself went.
-static void undo_install_start()
-{
-    TIDY_remove_made_folders();
-    struct stat st;
-    if (LOCK_held_on(dest_dir_path) && ::stat(dest_dir_path.c_str(), &st) != 0) {
-        LOCK_release();
-        scr.compared_locked = 0;
-    }
-}
-
 // [SECTION] buttons
 
 // INSTALL: folders, licence, questions.
@@ -483,26 +418,26 @@ static void install_clicked()
     restart_streams(1);
     stg.install_error = 0;
     TIDY_start_noting();
-    if (!lock_for_install()) {
+    if (!LOCK_for_install()) {
         TIDY_stop_noting();
-        if (!scr.dest_busy) undo_install_start();
+        if (!LOCK_busy()) LOCK_undo_install_start();
         return;
     }
     const int made = make_dirs();
     TIDY_stop_noting();
     if (made != 0) {  // shown; the user may choose another destination
-        undo_install_start();
+        LOCK_undo_install_start();
         return;
     }
     if (!handle_EULA()) {  // no questions after DISAGREE
-        undo_install_start();
+        LOCK_undo_install_start();
         return;
     }
     stg.phase = 1;
     if (!choose_files()) {
         stg.phase = 0;
         jer << "Installation cancelled in the question window.\n";
-        undo_install_start();
+        LOCK_undo_install_start();
         return;
     }
     restart_streams(1);
@@ -566,9 +501,7 @@ static void bottom_buttons()
                      mnw.mouse_y <= 99;
     if (stg.phase != 1) {
         if ((interface_sprite(10, 78, sprite_destination, 1, tint_green) || path_click) && pick_dest_path()) {
-            LOCK_release();
-            scr.compared_locked = 0;
-            set_dest_busy(0);
+            LOCK_forget();
             restart_streams(1);
             stg.install_error = 0;
             stg.phase = 0;
@@ -577,7 +510,7 @@ static void bottom_buttons()
         }
     }
     if (stg.phase == 0) {
-        int enabled = scr.disk_space_avail == 1 && stg.dir_state == 3 && !scr.dest_busy &&
+        int enabled = scr.disk_space_avail == 1 && stg.dir_state == 3 && !LOCK_busy() &&
                       INS_refused_destination().empty();
         if (interface_sprite(450, 78, sprite_install, enabled, enabled ? tint_green : tint_red) && enabled)
             install_clicked();
@@ -599,7 +532,7 @@ void APP_update()
     hint_line();
     bottom_buttons();
     if (app_done) return;
-    if (stg.dir_state == 1 && INS_refused_destination().empty()) compare_with_destination();
+    if (stg.dir_state == 1 && INS_refused_destination().empty()) LOCK_compare_destination();
     if (stg.phase == 1) {
         if (ztim.real_once[6] && ++scr.globe_frame > 23) scr.globe_frame = 8;
     } else {

@@ -9,7 +9,7 @@
 // Owns: the screen's between-frame state (function statics of APP_update).
 // Depends on: the installer globals and stg, the server list, directory,
 // decision and transfer modules, the windows (ins_windows), the start-up
-// (pick_dest_path), the HTTP client, the clock, the widgets and the drawing
+// (pick_dest_path), the destination lock (ins_lock), the HTTP client, the clock, the widgets and the drawing
 // module. Does not: decide per file or move files itself.
 // Threads: main thread only.
 #pragma once

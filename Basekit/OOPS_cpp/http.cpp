@@ -570,7 +570,6 @@ static void log_failure(down_class& r, const std::string& server, const std::str
     const bool is_err = r.error != 0 || !r.socket || stage == 2;
     jer << "HTTP Error for " << file << "\n"
         << "   server     =" << server << "\n"
-        << (r.proxy.empty() ? "" : "   proxy      =" + r.proxy + "\n")
         << "   file       =" << path << "\n"
         << "   IsDone     =" << (stage == 3 ? 1 : 0) << "\n"
         << "   IsComplete =" << (r.content_length == r.received ? 1 : 0) << "\n"

@@ -76,9 +76,9 @@ TEST_F(Fetch, ServerListRetriesArePacedAndTheLogStaysSmall)
     EXPECT_EQ(pauses, (std::vector<float>{1, 2, 4, 8, 16, 30}));
     EXPECT_EQ(stg.server_count, -1);
     // Tries at 0, 1, 3, 7, 15, 31, 61 and 91 s: one line each, and the
-    // client's failure block (which names the proxy) once.
+    // client's failure block once.
     const std::string text = log.text();
-    EXPECT_EQ(lines(text), 11 + 8) << text;
+    EXPECT_EQ(lines(text), 10 + 8) << text;
     // The proxy refused, not the server: the line names the proxy.
     const std::string proxy = "127.0.0.1:" + std::to_string(http.proxy_port_int);
     EXPECT_NE(text.find("Server list from www.maker.example: connection to the proxy " + proxy +
@@ -101,6 +101,7 @@ TEST_F(Fetch, ServerListRetriesArePacedAndTheLogStaysSmall)
     EXPECT_EQ(stg.server_count, 1);
     EXPECT_EQ(install_name, "R");
     EXPECT_EQ(FETCH_list_pause(), 0);
+    EXPECT_FALSE(FETCH_list_failure_note(&note));
 }
 
 // A mirror serving a damaged or wrong directory archive is a failed

@@ -114,8 +114,8 @@ TEST_F(ScreenProgram, ServerListFailureIsNamedOnTheScreen)
         ASSERT_EQ(r.go(), 0) << tail(r.log());
         const std::string log = r.log();
         const std::string p = panel(log);
-        EXPECT_TRUE(std::regex_search(p, std::regex("Next try in [1-8] s\\. \\| Check your internet connection and "
-                                                    "the proxy in the preferences\\.")))
+        EXPECT_TRUE(std::regex_search(p, std::regex("(Next try in [1-8] s|Trying again now)\\. \\| Check your "
+                                                    "internet connection and the proxy in the preferences\\.")))
             << p;
         EXPECT_NE(log.find(c.log_line), std::string::npos) << tail(log);
         EXPECT_NE(log.find("Status: Looking for servers... you need internet for this..."), std::string::npos);
