@@ -188,3 +188,56 @@ TEST(DestinationLockItself, TakenHeldReleasedAndAbsent)
 }
 
 }  // namespace
+
+namespace {
+
+// Choosing another destination gives the first folder's lock up and takes
+// the new one's: the chooser is the real one started by its name (here a
+// stand-in zenity on PATH that answers the new folder).
+TEST_F(DestinationLock, ChoosingAnotherDestinationGivesTheFirstUp)
+{
+    sky_test::HttpServerProcess server({"--root", folder() + "root/", "--lifetime", "290"});
+    ASSERT_GT(server.port(), 0);
+    const std::string first = tmp / "first/Skyrova/", second = tmp / "second/";
+    ASSERT_EQ(std::system(("mkdir -p '" + first + "' '" + second + "Skyrova'").c_str()), 0);
+    const std::string bin = tmp / "bin/";
+    ASSERT_EQ(::mkdir(bin.c_str(), 0755), 0);
+    sky_test::write_file(bin + "zenity", "#!/bin/sh\necho '" + tmp / "second" + "'\n");
+    ASSERT_EQ(::chmod((bin + "zenity").c_str(), 0755), 0);
+    const std::string held = tmp / "held.png", moved = tmp / "moved.png";
+    ins_program::run r = installer("chooser", server.port(), first,
+                                   "wait_status To make the download\n"
+                                   "shot " + held + "\n"
+                                   "wait_seconds 2\n"
+                                   "click 40 89\n"  // DESTINATION
+                                   "wait_seconds 1\n"
+                                   "wait_status To make the download\n"
+                                   "shot " + moved + "\n"
+                                   "wait_seconds 3\n"
+                                   "click 985 89\n");
+    r.env = {"PATH=" + bin + ":/usr/bin:/bin"};
+    int rc = -1;
+    std::thread run([&] { rc = r.go(); });
+    // Whether another process could take a folder's lock now.
+    auto free_now = [](const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (fd >= 0) ::close(fd);
+        return free;
+    };
+    for (int i = 0; i < 2400 && !sky_test::path_exists(held); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool first_held = !free_now(first);
+    for (int i = 0; i < 2400 && !sky_test::path_exists(moved); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool first_free = free_now(first), second_held = !free_now(second + "Skyrova/");
+    run.join();
+    const std::string log = r.log();
+    ASSERT_EQ(rc, 0) << tail(log);
+    EXPECT_TRUE(first_held) << tail(log);
+    EXPECT_TRUE(first_free) << tail(log);
+    EXPECT_TRUE(second_held) << tail(log);
+    EXPECT_NE(log.find("Destination chosen: " + second + "Skyrova/"), std::string::npos) << tail(log);
+}
+
+}  // namespace
