@@ -47,6 +47,7 @@ protected:
     // every test with it instead.
     static void SetUpTestSuite()
     {
+        if (!folder().empty()) return;  // made once, also when the tests are repeated
         static sky_test::TempDir dir;
         folder() = dir.path();
         setup_error() = ins_program::make_served_release(folder(), 2500, &release_name());
