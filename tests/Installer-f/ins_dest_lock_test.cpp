@@ -62,7 +62,10 @@ protected:
         r.args = {"-path", dest, "--pref:_rename_folder=0"};
         for (const std::string& a : ins_program::through_proxy(port)) r.args.push_back(a);
         r.script = script;
+        // The second installer waits for the whole of the first one's
+        // transfer, slow under a sanitizer on a loaded machine.
         r.timeout_s = 280;
+        r.drive_timeout_s = 240;
         return r;
     }
 

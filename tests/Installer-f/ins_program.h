@@ -30,6 +30,7 @@ struct run {
     std::vector<std::string> env;   // NAME=VALUE, replacing the test's
     std::string script;
     int timeout_s = 150;
+    int drive_timeout_s = 60;  // the longest a script step may wait
 
     std::string app() const { return where + "app/"; }
     std::string home() const { return where + "home/"; }
@@ -61,7 +62,7 @@ struct run {
         argv.push_back(app() + "installer");
         argv.insert(argv.end(), args.begin(), args.end());
         argv.push_back("--drive=" + where + "drive.txt");
-        argv.push_back("--drive_timeout=60");
+        argv.push_back("--drive_timeout=" + std::to_string(drive_timeout_s));
         return sky_test::run_program(argv, {}, app(), where + "out.txt", where + "err.txt", timeout_s);
     }
 };
