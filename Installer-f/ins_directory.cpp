@@ -399,8 +399,8 @@ int read_directory(const std::string& path, std::string title)
     read_records(r);
     if (r.skipped > 0) jer << "Directory file: " << r.skipped << " records skipped for their paths.\n";
     compare_with_destination(title);
-    jer << "Directory file read: " << sim_info.size() << " files; to download " << stg.kb_to_fetch
-        << " KB, to install " << stg.kb_to_install << " KB.\n";
+    jer << "Directory file read: " << sim_info.size() << " files; to download " << std::llround(stg.kb_to_fetch)
+        << " KB, to install " << std::llround(stg.kb_to_install) << " KB.\n";
     return 3;
 }
 

@@ -118,13 +118,18 @@ static void move_aside_unless_link(const std::string& base, const char* name)
 // folder) cannot take the next either: the first failure is shown and the
 // rest is not tried, so the user sees one alert and can choose another
 // destination.
-int make_dirs()
+int INS_make_destination()
 {
     if (!INS_destination_fits(dest_dir_path)) {
         INS_destination_too_long(dest_dir_path);
         return ENAMETOOLONG;
     }
-    if (const int r = make_destination_chain()) return r;
+    return make_destination_chain();
+}
+
+int make_dirs()
+{
+    if (const int r = INS_make_destination()) return r;
     for (const std::string& f : release_folders())
         if (const int r = make_one(dest_dir_path + f)) return r;
     for (const char* w : working_folders)

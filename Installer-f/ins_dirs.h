@@ -17,6 +17,11 @@
 // first folder that could not be made (shown; nothing after it is tried).
 int make_dirs();
 
+// The destination folder and its ancestors only (the first step of
+// make_dirs, so the folder can be locked before anything goes into it).
+// 0, or the code of the folder that could not be made (shown).
+int INS_make_destination();
+
 // The alert for a folder that could not be made (type 1; the run goes on).
 void make_dir_error(std::string path, int code);
 

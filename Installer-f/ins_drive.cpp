@@ -97,10 +97,24 @@ static void save_picture(const std::string& path)
     jer << "Drive: picture " << path << (r == 1 ? " saved" : " not saved") << "\n";
 }
 
+// True when line begins with one of the alternatives of text, which are
+// separated by " | " (two installers may see either of two screens).
+static bool begins_with_any(const std::string& line, const std::string& text)
+{
+    for (size_t from = 0;;) {
+        const size_t bar = text.find(" | ", from);
+        const std::string want = text.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
+        if (line.compare(0, want.size(), want) == 0) return true;
+        if (bar == std::string::npos) return false;
+        from = bar + 3;
+    }
+}
+
 // Plays the current step; true when it is done.
 static bool play(const drive_step& s, float waited)
 {
-    if (s.verb == "wait_status") return drv.status.compare(0, s.text.size(), s.text) == 0;
+    if (s.verb == "wait_status") return begins_with_any(drv.status, s.text);
+    if (s.verb == "wait_panel") return begins_with_any(drv.panel, s.text);
     if (s.verb == "wait_window") return mnw.current_window == std::atoi(s.text.c_str());
     if (s.verb == "wait_seconds") return waited >= float(std::atof(s.text.c_str()));
     if (s.verb == "click") {

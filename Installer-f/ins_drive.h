@@ -4,7 +4,9 @@
 // through the platform's input queue, exactly as a user's mouse and
 // keyboard arrive, and can save a picture of the window. The script is a
 // text file named with "--drive=FILE", one step a line:
-//   wait_status TEXT   wait until the status line begins with TEXT
+//   wait_status TEXT   wait until the status line begins with TEXT, or
+//                      with one of several texts separated by " | "
+//   wait_panel TEXT    the same for the information panel's first line
 //   wait_window N      wait until window N is current
 //   wait_seconds S     let S seconds pass
 //   click X Y          press and release the mouse at layout point (X, Y)

@@ -1,6 +1,8 @@
 // ins_fetch: the server list and the directory archive, with paced retries.
 #include "ins_fetch.h"
 
+#include <cmath>
+
 #include "bk_globals.h"
 #include "http.h"
 #include "ins_directory.h"
@@ -102,7 +104,23 @@ void FETCH_poll_directory()
     jer << "Directory downloaded from " << server_name[server] << ".\n";
 }
 
-// [SECTION] the screen's note
+// [SECTION] the screen's notes
+// Tries in a row before the screen tells what failed: the first ones may
+// fail while a network comes up.
+static const int list_tries_before_note = 3;
+
+bool FETCH_list_failure_note(std::string* line)
+{
+    const fetch_retry& r = g_fetch.list;
+    if (stg.server_count != -1 || r.tries < list_tries_before_note) return false;
+    const std::string& what = http.last_failure_sentence[list_slot];
+    const int next = int(std::ceil(r.retry_at - ztim.elapsed));
+    // While the next try is under way the last failure stays on screen.
+    *line = (what.empty() ? "I could not get the list of servers." : what) +
+            (next > 0 ? " Next try in " + std::to_string(next) + " s." : " Trying again now.");
+    return true;
+}
+
 bool FETCH_no_directory_note(std::string lines[3])
 {
     if (!g_fetch.all_failed || stg.dir_state != 0) return false;

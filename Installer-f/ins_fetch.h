@@ -29,6 +29,12 @@ void FETCH_poll_directory();
 // directory: three lines; false when there is nothing to say.
 bool FETCH_no_directory_note(std::string lines[3]);
 
+// What the screen shows once the server list has failed three tries in a
+// row: what failed (the proxy when one is set and could not be reached,
+// the status when the server answered) and when the next try is, as one
+// line; false before that, and once the list has been read.
+bool FETCH_list_failure_note(std::string* line);
+
 // The pause before the next try of the server list and of the directory,
 // s (0 before the first failure). For the screen and tests.
 float FETCH_list_pause();

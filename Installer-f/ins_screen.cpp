@@ -3,6 +3,7 @@
 #include "ins_screen.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 #include "UTL_convert.h"
@@ -19,6 +20,8 @@
 #include "ins_dirs.h"
 #include "ins_fetch.h"
 #include "ins_globals.h"
+#include "ins_lock.h"
+#include "ins_release.h"
 #include "ins_serverlist.h"
 #include "ins_start.h"
 #include "ins_tidy.h"
@@ -62,6 +65,10 @@ scr_line SCR_status_line(const scr_status_in& in)
                     int_text(in.dir_percent) + "% done checking.",
                 scr_col_text};
     }
+    if (in.dest_busy) return {LOCK_busy_text, scr_col_warning};
+    if (in.dest_refused && in.dir_state == 1)
+        return {"The folder given with -path is refused: choose a destination with the DESTINATION button below.",
+                scr_col_warning};
     if (in.dir_state == 1)
         return {"I have downloaded the directory of files I need, and am now trying to read it...", scr_col_text};
     if (in.dir_state == 2)
@@ -69,6 +76,14 @@ scr_line SCR_status_line(const scr_status_in& in)
                     ", or check net service!",
                 scr_col_warning};
     if (in.phase == 1) return {"OK I am installing this now...", scr_col_text};
+    // After an error the line must not promise an update above the panel
+    // that says the installation was not completed.
+    if (in.phase == 2 && in.install_error)
+        return {in.is_a_sim ? "The update of the Skyrova installation in the DESTINATION field below was not "
+                              "completed. Click DESTINATION to choose it again, or another folder."
+                            : "The installation was not completed. Click DESTINATION to choose the folder again, or "
+                              "another one.",
+                scr_col_warning};
     if (!in.is_a_sim)
         return {"To make the download a LOT faster, if you have an earlier version of Skyrova 9 on your hard "
                 "drive, choose that with the DESTINATION button below, and I will UPDATE THAT FOLDER!",
@@ -88,6 +103,8 @@ scr_panel SCR_panel_choosing(int dir_state, float disk_req_kb, float free_kb, co
         p.l[1].text = "This may take a moment as I download the latest list of Skyrova files...";
         return p;
     }
+    // Not compared (yet): no figures that would speak of another folder.
+    if (dir_state != 3) return p;
     if (disk_req_kb == 0) {
         p.l[0].text = "Your copy of Skyrova is already the latest version.";
         p.l[1].text = "(Remember, the BETA installer only checks for the latest BETA version, and the FULL installer "
@@ -95,7 +112,8 @@ scr_panel SCR_panel_choosing(int dir_state, float disk_req_kb, float free_kb, co
         p.l[2].text = "This is a full installer.";
         return p;
     }
-    p.l[0].text = "You are about to install " + INS_size_text(disk_req_kb) + " of files to get " + install_name + ".";
+    // The figure shown is the one the verdict below weighs.
+    p.l[0].text = "You are about to install " + INS_size_text(need_kb) + " of files to get " + install_name + ".";
     if (disk_req_kb > 0 && free_kb > 0) {
         p.l[1].text = "You have " + INS_size_text(free_kb) + " of drive space available for the selected directory.";
         if (need_kb < free_kb) {
@@ -171,6 +189,20 @@ scr_panel SCR_panel_finished(int install_error)
     } else {
         p.l[0].text = "INSTALLATION COMPLETE!";
     }
+    return p;
+}
+
+scr_panel SCR_panel_refused(const std::string& folder, size_t limit)
+{
+    scr_panel p;
+    p.l[0] = {"The folder given with -path is refused: its path of " + std::to_string(folder.size()) +
+                  " characters is too long for Skyrova's files (a path may have at most " + std::to_string(limit) +
+                  " characters).",
+              scr_col_warning};
+    p.l[1] = {"Refused: " + INS_shortened_path(folder, 120), scr_col_warning};
+    p.l[2] = {"Please choose a folder with a shorter path with the DESTINATION button: nothing is installed until "
+              "then.",
+              scr_col_warning};
     return p;
 }
 
@@ -250,6 +282,7 @@ struct screen_state {
     float tot_disk_req = 0;
     float totl_inst_rat = 0;
     std::string last_status;  // the status line last logged
+    std::string hint_warning; // why BUY ONLINE could not open its page; empty when it could
 };
 static screen_state scr;
 
@@ -288,6 +321,9 @@ scr_status_in SCR_status_now()
     // tells whether the destination holds an installation.
     in.is_a_sim = stg.dir_state == 3 && stg.phase != 1 ? path_is_to_a_sim() : 0;
     in.site_name = web.site_name;
+    in.install_error = stg.install_error;
+    in.dest_busy = LOCK_busy();
+    in.dest_refused = !INS_refused_destination().empty();
     return in;
 }
 
@@ -371,6 +407,7 @@ static scr_panel installing_panel()
             restart_streams(0);
             jer << (stg.install_error ? "Installation stopped by an error.\n" : "Installation complete.\n");
             if (stg.install_error && installed_nothing) TIDY_remove_made_folders();
+            LOCK_release();
             break;
         }
         // Between steps the slice sleeps until a connection can go on
@@ -387,6 +424,8 @@ static scr_panel installing_panel()
     return panel;
 }
 
+// [SECTION] buttons
+
 // INSTALL: folders, licence, questions.
 static void install_clicked()
 {
@@ -394,21 +433,26 @@ static void install_clicked()
     restart_streams(1);
     stg.install_error = 0;
     TIDY_start_noting();
+    if (!LOCK_for_install()) {
+        TIDY_stop_noting();
+        if (!LOCK_busy()) LOCK_undo_install_start();
+        return;
+    }
     const int made = make_dirs();
     TIDY_stop_noting();
     if (made != 0) {  // shown; the user may choose another destination
-        TIDY_remove_made_folders();
+        LOCK_undo_install_start();
         return;
     }
     if (!handle_EULA()) {  // no questions after DISAGREE
-        TIDY_remove_made_folders();
+        LOCK_undo_install_start();
         return;
     }
     stg.phase = 1;
     if (!choose_files()) {
         stg.phase = 0;
         jer << "Installation cancelled in the question window.\n";
-        TIDY_remove_made_folders();
+        LOCK_undo_install_start();
         return;
     }
     restart_streams(1);
@@ -422,6 +466,49 @@ static void draw_panel(const scr_panel& p)
     for (int i = 0; i < 3; ++i) OGL_string(p.l[i].colour, 144, ys[i], p.l[i].text, 0, charset_UI_diff_space, 0);
 }
 
+// BUY ONLINE: the store's page in the user's browser; when no browser can
+// be started, the page's address goes on the hint line and in the log.
+static void buy_online()
+{
+    const int e = WEB_open_page(web.store_page);
+    if (e == 0) {
+        scr.hint_warning.clear();
+        return;
+    }
+    scr.hint_warning = "I could not open the store's page: " +
+                       std::string(e == ENOENT ? "no web-page opener (xdg-open) is installed"
+                                               : "the web-page opener failed (" + error_str(e) + ")") +
+                       ". The page is " + WEB_url(web.store_page);
+    jer << scr.hint_warning << "\n";
+}
+
+// The line above the lower buttons: a red problem to tell, else the hint
+// for the DESTINATION button while it is there.
+static void hint_line()
+{
+    if (!scr.hint_warning.empty())
+        OGL_string(scr_col_warning, 134, 112, scr.hint_warning, 0, charset_UI_diff_space, 0);
+    else if (INS_no_folder_chooser())
+        OGL_string(scr_col_warning, 134, 112, INS_no_chooser_text, 0, charset_UI_diff_space, 0);
+    else if (stg.phase != 1)
+        OGL_string(scr_col_text, 134, 112,
+                   "Click on the 'DESTINATION' button below to choose the copy of Skyrova you wish to update, or choose "
+                   "the destination you wish to install a new copy of Skyrova to!",
+                   0, charset_UI_diff_space, 0);
+}
+
+// The destination field: the folder, or the refused one in red.
+static void destination_field()
+{
+    BTN_frame1(9, 285, 89, 300, 0);
+    const std::string& refused = INS_refused_destination();
+    if (refused.empty())
+        str_one_line(scr_col_path, 142 + mnw.origin_x, 86 + mnw.origin_y, dest_dir_path, charset_UI_diff_space, 0);
+    else
+        str_one_line(scr_col_warning, 142 + mnw.origin_x, 86 + mnw.origin_y, INS_shortened_path(refused, 48),
+                     charset_UI_diff_space, 0);
+}
+
 // Buttons of the lower row.
 static void bottom_buttons()
 {
@@ -429,6 +516,7 @@ static void bottom_buttons()
                      mnw.mouse_y <= 99;
     if (stg.phase != 1) {
         if ((interface_sprite(10, 78, sprite_destination, 1, tint_green) || path_click) && pick_dest_path()) {
+            LOCK_forget();
             restart_streams(1);
             stg.install_error = 0;
             stg.phase = 0;
@@ -437,11 +525,12 @@ static void bottom_buttons()
         }
     }
     if (stg.phase == 0) {
-        int enabled = scr.disk_space_avail == 1 && stg.dir_state == 3;
+        int enabled = scr.disk_space_avail == 1 && stg.dir_state == 3 && !LOCK_busy() &&
+                      INS_refused_destination().empty();
         if (interface_sprite(450, 78, sprite_install, enabled, enabled ? tint_green : tint_red) && enabled)
             install_clicked();
     }
-    if (interface_sprite(700, 78, sprite_buy_online, 1, tint_green)) WEB_open_page(web.store_page);
+    if (interface_sprite(700, 78, sprite_buy_online, 1, tint_green)) buy_online();
     if (interface_sprite(960, 78, sprite_exit, 1, tint_green)) {
         restart_streams(0);
         stg.phase = 2;
@@ -454,23 +543,11 @@ void APP_update()
 {
     draw_background();
     poll_downloads();
-    BTN_frame1(9, 285, 89, 300, 0);
-    str_one_line(scr_col_path, 142 + mnw.origin_x, 86 + mnw.origin_y, dest_dir_path, charset_UI_diff_space, 0);
-    if (INS_no_folder_chooser())
-        OGL_string(scr_col_warning, 134, 112, INS_no_chooser_text, 0, charset_UI_diff_space, 0);
-    else
-        OGL_string(scr_col_text, 134, 112,
-                   "Click on the 'DESTINATION' button below to choose the copy of Skyrova you wish to update, or choose "
-                   "the destination you wish to install a new copy of Skyrova to!",
-                   0, charset_UI_diff_space, 0);
+    destination_field();
+    hint_line();
     bottom_buttons();
     if (app_done) return;
-    if (stg.dir_state == 1) {
-        stg.dir_state = read_directory(temp_path + dir_file_name,
-                                       "Scanning directory text file to see if you already have Skyrova installed...");
-        jer << "Directory " << (stg.dir_state == 3 ? "read and compared" : "unreadable") << ": "
-            << stg.kb_to_fetch << " KB to download, " << stg.kb_to_install << " KB to install.\n";
-    }
+    if (stg.dir_state == 1 && INS_refused_destination().empty()) LOCK_compare_destination();
     if (stg.phase == 1) {
         if (ztim.real_once[6] && ++scr.globe_frame > 23) scr.globe_frame = 8;
     } else {
@@ -503,6 +580,16 @@ void APP_update()
         panel = installing_panel();
     } else {
         panel = SCR_panel_finished(stg.install_error);
+    }
+    if (stg.phase == 0 && !INS_refused_destination().empty())
+        panel = SCR_panel_refused(INS_refused_destination(), rel_path_limit);
+    std::string failed;
+    if (FETCH_list_failure_note(&failed)) {
+        panel.l[0] = {failed, scr_col_warning};
+        panel.l[1] = {http.proxy_host.empty() ? "Check your internet connection."
+                                              : "Check your internet connection and the proxy in the preferences.",
+                      scr_col_warning};
+        panel.l[2] = {};
     }
     if (stg.server_fail) panel = SCR_panel_server_fail(crnt_file_path);
     const std::string damaged = stg.phase == 1 ? XFER_damaged_note() : std::string();

@@ -9,7 +9,7 @@
 // Owns: the screen's between-frame state (function statics of APP_update).
 // Depends on: the installer globals and stg, the server list, directory,
 // decision and transfer modules, the windows (ins_windows), the start-up
-// (pick_dest_path), the HTTP client, the clock, the widgets and the drawing
+// (pick_dest_path), the destination lock (ins_lock), the HTTP client, the clock, the widgets and the drawing
 // module. Does not: decide per file or move files itself.
 // Threads: main thread only.
 #pragma once
@@ -41,6 +41,9 @@ struct scr_status_in {
     int dir_percent = -1;     // the directory download, -1 while its length is unknown
     int is_a_sim = 0;         // the destination holds an installation
     std::string site_name;    // the maker's site, named in the red text
+    int install_error = 0;    // the last installation stopped with an error
+    int dest_busy = 0;        // another installer holds the destination's lock
+    int dest_refused = 0;     // the destination given with -path was refused
 };
 scr_line SCR_status_line(const scr_status_in& in);
 // The status line's inputs as the installer stands now. The installation
@@ -81,6 +84,11 @@ scr_panel SCR_panel_installing(const scr_progress_in& in);
 
 // Phase 2.
 scr_panel SCR_panel_finished(int install_error);
+
+// A destination given with -path and refused as too long: the folder
+// (shortened when long), why, and what to do; limit is the longest path
+// a file may have.
+scr_panel SCR_panel_refused(const std::string& folder, size_t limit);
 
 // The server-failure block shown whatever the phase.
 scr_panel SCR_panel_server_fail(const std::string& file_path);

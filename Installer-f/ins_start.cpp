@@ -11,6 +11,7 @@
 #include "bk_string.h"
 #include "ins_dirs.h"
 #include "ins_globals.h"
+#include "ins_release.h"
 #include "io_folders.h"
 #include "io_listing.h"
 
@@ -65,6 +66,8 @@ static std::string with_slash(std::string path)
     return path;
 }
 
+static std::string refused_dest;  // the destination "-path" named and was refused; empty when none
+
 int INS_take_path_argument(int argc, const char* const* argv, const std::string& start_dir)
 {
     if (argc < 3 || std::string(argv[1]) != "-path") return 0;
@@ -75,16 +78,26 @@ int INS_take_path_argument(int argc, const char* const* argv, const std::string&
     }
     if (path[0] != '/') path = with_slash(start_dir) + path;
     path = with_slash(path);
-    if (path.size() > dest_path_limit) {
-        jer << "-path: the folder's path is longer than " << dest_path_limit << " characters, argument ignored.\n";
-        return 0;
-    }
-    if (!INS_destination_fits(path)) {
-        INS_destination_too_long(path);
-        return 0;
+    // NOTE: a folder the user named is never replaced by another one: the
+    // screen shows it refused and installs nothing until one is chosen.
+    if (path.size() > dest_path_limit || !INS_destination_fits(path)) {
+        refused_dest = path;
+        jer << "-path refused: its path of " << path.size() << " characters leaves no room for the release's "
+            << INS_room_needed() << " (at most " << rel_path_limit << "); no destination until one is chosen: "
+            << INS_shortened_path(path, 200) << "\n";
+        return -1;
     }
     dest_dir_path = path;
     return 1;
+}
+
+const std::string& INS_refused_destination() { return refused_dest; }
+
+std::string INS_shortened_path(const std::string& path, size_t most)
+{
+    if (path.size() <= most || most < 8) return path;
+    const size_t head = (most - 3) / 2, tail = most - 3 - head;
+    return path.substr(0, head) + "..." + path.substr(path.size() - tail);
 }
 
 // [SECTION] destination choice
@@ -148,6 +161,7 @@ int pick_dest_path()
         dest_dir_path = old;
         return 0;
     }
+    refused_dest.clear();
     return 1;
 }
 

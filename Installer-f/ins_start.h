@@ -33,9 +33,18 @@ void INS_set_start_values();
 // A folder given on the command line as the first two arguments "-path"
 // FOLDER becomes the destination: relative to start_dir (the working folder
 // the program was started in, ending in '/') unless absolute, and ending in
-// '/'. 1 when taken; 0 when absent, empty or too long (then nothing
-// changes). argv[0] is the program.
+// '/'. 1 when taken; 0 when absent or empty; -1 when refused as too long
+// (then dest_dir_path does not change and INS_refused_destination names
+// the folder until pick_dest_path takes one). argv[0] is the program.
 int INS_take_path_argument(int argc, const char* const* argv, const std::string& start_dir);
+
+// The folder "-path" named and that was refused; empty when none was, or
+// once a destination has been chosen.
+const std::string& INS_refused_destination();
+
+// path when it has at most `most` characters, else its start, "..." and its
+// end, `most` characters in all: a path too long to show whole.
+std::string INS_shortened_path(const std::string& path, size_t most);
 
 // The folder chooser as the screen and start-up use it: the message, the
 // button label, the starting folder; 1 and the chosen folder in *out, or 0

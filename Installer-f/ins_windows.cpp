@@ -210,6 +210,9 @@ void set_size_str(float kilobytes, std::string* out)
 
 std::string INS_size_text(float kilobytes)
 {
+    // A small update would read "0.0 Meg": below a tenth of a megabyte the
+    // size is shown in whole kilobytes, cut like the megabytes are.
+    if (kilobytes >= 0 && kilobytes < 100) return std::to_string(int(kilobytes)) + " KB";
     std::string s;
     set_size_str(kilobytes, &s);
     return s;

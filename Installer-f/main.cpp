@@ -88,8 +88,9 @@ int main(int argc, char** argv)
     pref.IO_set(pref_set_installer, 0);
     check_stored_destination(default_dest);
     INS_take_proxy_port();
-    if (!INS_take_path_argument(argc, argv, started_in) && stg.always_ask_dir) pick_dest_path();
-    jer << "Destination: " << dest_dir_path << "\n";
+    if (INS_take_path_argument(argc, argv, started_in) == 0 && stg.always_ask_dir) pick_dest_path();
+    if (INS_refused_destination().empty()) jer << "Destination: " << dest_dir_path << "\n";
+    else jer << "Destination: none until one is chosen (the folder given with -path was refused).\n";
 
     DIR_set_progress_draw(INS_draw_reading_panel);
     CHO_set_question(INS_question_window);

@@ -9,14 +9,17 @@
 // and a line feed) to a new file readable by its owner only (mode 0600; an
 // existing file is never overwritten) and prints the public key, which goes
 // into the program's built-in default or a user's "_update_key"
-// preference. The private key stays with the maker, never in a source tree.
+// preference. The private key stays with the maker, never in a source tree;
+// public and sign refuse a key file that others can read. sign writes
+// FILE.sig through a new temporary file renamed into place, so a link
+// named FILE.sig is replaced, never written through.
 // Exit status: 0 done, 1 failed (the reason on standard error), 2 a wrong
 // command line.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "bk_hooks.h"
@@ -40,11 +43,31 @@ static int write_private_key(const std::string& path, const std::string& seed_he
     return 0;
 }
 
-// The seed of a private key file: its first line.
+// The seed of a private key file: its first line. A key file that others
+// may read is refused, as ssh refuses one: the key may already have leaked,
+// and signing with it would hide that.
 static bool read_private_key(const std::string& path, std::string* seed_hex)
 {
-    std::ifstream in(path);
-    if (!in || !std::getline(in, *seed_hex) || !SIG_public_of(*seed_hex, nullptr)) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        std::perror(path.c_str());
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    if (S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) {
+        std::fprintf(stderr, "%s: the private key file can be read by others (mode %04o); "
+                             "make it private with chmod 600\n", path.c_str(), unsigned(st.st_mode & 07777));
+        ::close(fd);
+        return false;
+    }
+    std::string text;
+    char buf[256];
+    for (ssize_t n; S_ISREG(st.st_mode) && text.size() < 4096 && (n = ::read(fd, buf, sizeof(buf))) > 0;)
+        text.append(buf, size_t(n));
+    ::close(fd);
+    *seed_hex = text.substr(0, text.find('\n'));
+    if (!SIG_public_of(*seed_hex, nullptr)) {
         std::fprintf(stderr, "%s: not a private key file made by keygen\n", path.c_str());
         return false;
     }

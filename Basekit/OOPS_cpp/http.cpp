@@ -211,11 +211,13 @@ down_class::down_class(const char* server, unsigned short port, const char* path
                        const std::map<std::string, std::string>& header_fields, const char* body,
                        int body_length, const char* file)
     : socket(nullptr), got_header(false), status_code(0), dest_fd(-1), error(0), content_length(-1),
-      received(0), last_activity(ztim.elapsed), state(down_connecting), port(port), bytes_in(0), mark_bytes(0)
+      received(0), last_activity(ztim.elapsed), state(down_connecting), port(port), server(server), bytes_in(0),
+      mark_bytes(0)
 {
     if (file) dest_path = app_path + file;
     if (body_length < 0) body_length = 0;
     const bool proxy = UseProxy(server, port);
+    if (proxy) this->proxy = std::string(ProxyHost(server, port)) + ":" + std::to_string(ProxyPort(server, port));
     const unsigned long address =
         sendable_server_name(server) ? NetloSocket::LookupAddress(ProxyHost(server, port)) : 0;
     if (address == 0) {
@@ -477,13 +479,44 @@ std::string down_class::failure_kind() const
 {
     if (running()) return "stalled: fewer than " + std::to_string(http_stall_min_bytes) + " bytes in " +
                           std::to_string(int(http_stall_seconds)) + " s";
-    if (!socket) return "the server name could not be resolved";
+    if (!socket) return proxy.empty() ? "the server name could not be resolved"
+                                      : "the proxy's name could not be resolved (" + proxy + ")";
     if (!fail_reason.empty()) return "the server " + fail_reason;
     if (got_header && (status_code < 200 || status_code > 299))
         return "answered " + std::to_string(status_code) + " " + status_text;
     const int code = os_error();
     if (code == 0) return "the connection ended early";
-    return std::string(got_header ? "" : "connection failed: ") + std::strerror(code);
+    if (got_header) return std::strerror(code);
+    // NOTE: through a proxy the connection is the proxy's: blaming the
+    // server would send the user to the wrong machine.
+    if (!proxy.empty()) return "connection to the proxy " + proxy + " failed: " + std::strerror(code);
+    return std::string("connection failed: ") + std::strerror(code);
+}
+
+// strerror's text as it reads inside a sentence.
+static std::string lower_first(std::string text)
+{
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' && !(text.size() > 1 && text[1] >= 'A' && text[1] <= 'Z'))
+        text[0] = char(text[0] - 'A' + 'a');
+    return text;
+}
+
+std::string down_class::failure_sentence() const
+{
+    if (running()) return "The server " + server + " stopped sending (fewer than " +
+                          std::to_string(http_stall_min_bytes) + " bytes in " +
+                          std::to_string(int(http_stall_seconds)) + " s).";
+    if (!socket) return proxy.empty() ? "I could not find the server " + server + ": its name does not resolve."
+                                      : "I could not find the proxy " + proxy + ": its name does not resolve.";
+    if (!fail_reason.empty()) return "The server " + server + " " + fail_reason + ".";
+    if (got_header && (status_code < 200 || status_code > 299))
+        return "The server " + server + " answered " + std::to_string(status_code) +
+               (status_text.empty() ? "" : " " + status_text) + ".";
+    const int code = os_error();
+    if (code == 0) return "The connection to " + server + " ended early.";
+    if (got_header) return "The connection to " + server + " failed: " + lower_first(std::strerror(code)) + ".";
+    if (!proxy.empty()) return "I could not reach the proxy " + proxy + ": " + lower_first(std::strerror(code)) + ".";
+    return "I could not reach the server " + server + ": " + lower_first(std::strerror(code)) + ".";
 }
 
 int down_class::os_error() const
@@ -584,15 +617,18 @@ int http_class::net_check(int slot, std::string server, std::string path, const 
         // A request that makes no progress fails quietly; callers retry elsewhere.
         if (ztim.elapsed <= request->last_activity + http_stall_seconds) return 0;
         last_failure[slot] = request->failure_kind();
+        last_failure_sentence[slot] = request->failure_sentence();
         result = 2;
     } else if (request->succeeded()) {
         last_failure[slot].clear();
+        last_failure_sentence[slot].clear();
         logged_failure[slot].clear();
         result = 1;
     } else {
         // Callers retry without end: the same failure over and over is
         // logged in full once, and the caller says it keeps happening.
         last_failure[slot] = request->failure_kind();
+        last_failure_sentence[slot] = request->failure_sentence();
         const std::string what = server + "\n" + path + "\n" + last_failure[slot];
         if (what != logged_failure[slot]) log_failure(*request, server, path, file);
         logged_failure[slot] = what;

@@ -94,12 +94,19 @@ public:
     down_state  state;              // see down_state
     std::string fail_reason;        // why a bad response failed; empty otherwise
     unsigned short port;            // the server's port as asked
+    std::string server;             // the server's name as asked
+    std::string proxy;              // "host:port" of the proxy the request goes through; empty when direct
     int64_t     bytes_in;           // response bytes received (head and body)
     int64_t     mark_bytes;         // bytes_in when last_activity was last moved
 
     // What the request came to, in a few words for the log ("connection
     // refused", "answered 404 Not Found", "stalled: ...").
     std::string failure_kind() const;
+    // The same as one sentence for the user, naming who failed: the proxy
+    // when it could not be reached, the server and its status when it
+    // answered ("I could not reach the proxy 127.0.0.1:8080: connection
+    // refused.").
+    std::string failure_sentence() const;
 
 private:
     void set_state(down_state next);
@@ -151,6 +158,8 @@ public:
     // What the slot's last failed request came to (down_class::failure_kind),
     // kept for the caller's log line after the request is gone.
     std::string last_failure[http_slot_count];
+    // The same as down_class::failure_sentence, for the screen.
+    std::string last_failure_sentence[http_slot_count];
     // Server, path and kind of the failure last logged in full for the
     // slot: the same failure again is not logged again.
     std::string logged_failure[http_slot_count];

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <vector>
 
 // [SECTION] internal helpers
@@ -101,6 +100,23 @@ int SIG_verify_file(const std::string& file_path, const std::string& sig_path, c
     return sig_ok;
 }
 
+// Writes bytes to a new temporary file beside path, then renames it over
+// path: whatever path was (a link to another file, a file another program
+// reads) is replaced, never written through.
+static bool write_replacing(const std::string& path, const unsigned char* bytes, size_t n)
+{
+    const std::string temp = path + ".tmp-" + std::to_string(::getpid());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, bytes, n) == ssize_t(n);
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
 // [SECTION] keys and signing
 void SIG_make_key_pair(std::string* private_seed_hex, std::string* public_key_hex)
 {
@@ -131,8 +147,5 @@ int SIG_sign_file(const std::string& file_path, const std::string& private_seed_
     if (data.ok) crypto_sign_detached(sig, nullptr, data.bytes ? data.bytes : &nothing, data.size, sk);
     sodium_memzero(sk, sizeof(sk));
     if (!data.ok) return sig_no_file;
-    std::ofstream out(sig_path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(sig), sizeof(sig));
-    out.close();
-    return out ? sig_ok : sig_no_signature;
+    return write_replacing(sig_path, sig, sizeof(sig)) ? sig_ok : sig_no_signature;
 }

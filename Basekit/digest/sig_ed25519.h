@@ -35,7 +35,8 @@ int SIG_verify_file(const std::string& file_path, const std::string& sig_path, c
 void SIG_make_key_pair(std::string* private_seed_hex, std::string* public_key_hex);
 // The public key of a private seed; false when the text is not a seed.
 bool SIG_public_of(const std::string& private_seed_hex, std::string* public_key_hex);
-// Writes the signature of file_path by the seed's holder to sig_path.
-// sig_ok, sig_no_file, sig_bad_key, or sig_no_signature when sig_path
-// cannot be written.
+// Writes the signature of file_path by the seed's holder to sig_path,
+// through a new temporary file renamed into place (a link at sig_path is
+// replaced, never followed). sig_ok, sig_no_file, sig_bad_key, or
+// sig_no_signature when sig_path cannot be written.
 int SIG_sign_file(const std::string& file_path, const std::string& private_seed_hex, const std::string& sig_path);

@@ -75,13 +75,24 @@ TEST_F(DestinationLength, ChoiceThatLeavesNoRoomIsRefusedWithAMessage)
             EXPECT_EQ(alerts.alerts()[0].lines[1], "Please choose a folder with a shorter path.");
         }
     }
-    const std::string longer = folder(470);
-    const char* args[] = {"prog", "-path", longer.c_str()};
-    dest_dir_path = "/kept/";
-    alerts.clear();
-    EXPECT_EQ(INS_take_path_argument(3, args, "/"), 0);
-    EXPECT_EQ(dest_dir_path, "/kept/");
-    EXPECT_EQ(alerts.count(), 1u);
+    // A folder named with -path is refused the same, and stays named as
+    // refused (on the screen) until a destination is chosen: the stored
+    // destination does not silently take its place.
+    for (size_t length : {size_t(470), size_t(1000), size_t(3000)}) {
+        SCOPED_TRACE(length);
+        dir_longest_place = 0;
+        const std::string longer = folder(length);
+        const char* args[] = {"prog", "-path", longer.c_str()};
+        dest_dir_path = "/kept/";
+        alerts.clear();
+        EXPECT_EQ(INS_take_path_argument(3, args, "/"), -1);
+        EXPECT_EQ(dest_dir_path, "/kept/");
+        EXPECT_EQ(INS_refused_destination(), longer + "/");
+        EXPECT_EQ(alerts.count(), 0u);
+        g_answer = folder(100);
+        ASSERT_EQ(pick_dest_path(), 1);
+        EXPECT_TRUE(INS_refused_destination().empty());
+    }
 }
 
 // A destination that came another way (the stored preference): INSTALL

@@ -175,7 +175,7 @@ TEST_F(EndToEnd, FreshInstallThenUpdateToTheSecondRelease)
 
     // A second look: the folder is an installation and nothing is missing.
     ASSERT_EQ(run_installer(server.port(), installed, check_script, &log), 0) << tail(log);
-    EXPECT_NE(log.find(": 0.000000 KB to download, 0.000000 KB to install."), std::string::npos) << tail(log);
+    EXPECT_NE(log.find(": 0 KB to download, 0 KB to install."), std::string::npos) << tail(log);
 
     // The user changes a file; the update asks about it and keeps it.
     const std::string changed = "Instructions/Manual.txt";
@@ -279,6 +279,20 @@ TEST_F(EndToEnd, APictureTakenWhileTheWindowRestsIsTheScreenDrawn)
         << "the same screen, drawn in full";
 }
 
+// A size as the screen writes it, in megabytes: the middle of the values
+// it may stand for and half their span. "N.N Meg" is cut to a tenth (the
+// true value lies in [shown, shown + 0.1)); "N KB" is rounded.
+struct shown_size {
+    float mid, half;
+};
+shown_size shown_mb(const std::string& line, size_t at)
+{
+    char* end = nullptr;
+    const float v = std::strtof(line.c_str() + at, &end);
+    if (std::string(end).rfind(" KB", 0) == 0) return {v / 1000, 0.0005f};
+    return {v + 0.05f, 0.05f};
+}
+
 // The progress as the screen shows it during a real transfer, slowed by the
 // server so the panel can be read several times: the percentage, "installed
 // X of Y" and the time left speak of one quantity, the installed bytes,
@@ -316,13 +330,11 @@ TEST_F(EndToEnd, ProgressTextsAgreeDuringARealTransfer)
         ++seen;
         const float pct = std::strtof(line.c_str() + l2 + 3, nullptr);
         const size_t x_at = line.find("having installed ") + 17;
-        const float x = std::strtof(line.c_str() + x_at, nullptr);
-        const float y = std::strtof(line.c_str() + line.find(" of ", x_at) + 4, nullptr);
-        // Sizes are shown in megabytes cut to one decimal: the true value
-        // lies in [shown, shown + 0.1).
+        const shown_size x = shown_mb(line, x_at);
+        const shown_size y = shown_mb(line, line.find(" of ", x_at) + 4);
         const float total_mb = install_kb / 1000, done_mb = pct / 100 * total_mb;
-        EXPECT_NEAR(y + 0.05f, total_mb, 0.051f);
-        EXPECT_NEAR(x + 0.05f, done_mb, 0.052f);
+        EXPECT_NEAR(y.mid, total_mb, y.half + 0.001f);
+        EXPECT_NEAR(x.mid, done_mb, x.half + 0.002f);
     }
     EXPECT_GE(seen, 2) << tail(log);
     const size_t end_at = log.find("Progress at the end: ");

@@ -79,12 +79,18 @@ TEST_F(Fetch, ServerListRetriesArePacedAndTheLogStaysSmall)
     // client's failure block once.
     const std::string text = log.text();
     EXPECT_EQ(lines(text), 10 + 8) << text;
-    EXPECT_NE(text.find("Server list from www.maker.example: connection failed: Connection refused; trying again "
-                        "in 30 s.\n"),
+    // The proxy refused, not the server: the line names the proxy.
+    const std::string proxy = "127.0.0.1:" + std::to_string(http.proxy_port_int);
+    EXPECT_NE(text.find("Server list from www.maker.example: connection to the proxy " + proxy +
+                        " failed: Connection refused; trying again in 30 s.\n"),
               std::string::npos)
         << text;
     scr_status_in in;
     EXPECT_EQ(SCR_status_line(in).text, "Looking for servers... you need internet for this...");
+    std::string note;
+    ASSERT_TRUE(FETCH_list_failure_note(&note));
+    EXPECT_EQ(note.rfind("I could not reach the proxy " + proxy + ": connection refused. Next try in ", 0), 0u)
+        << note;
 
     // The network comes back: the next try reads the list.
     xfer_fixture::make_parent(root + "www/serverlist.txt");
@@ -95,6 +101,7 @@ TEST_F(Fetch, ServerListRetriesArePacedAndTheLogStaysSmall)
     EXPECT_EQ(stg.server_count, 1);
     EXPECT_EQ(install_name, "R");
     EXPECT_EQ(FETCH_list_pause(), 0);
+    EXPECT_FALSE(FETCH_list_failure_note(&note));
 }
 
 // A mirror serving a damaged or wrong directory archive is a failed

@@ -33,6 +33,17 @@ TEST(ScreenStatus, FirstApplyingCaseWins)
         {{0, 2, 3, 0, 0, 0, "x"}, "To make the download a LOT faster", scr_col_text},
         {{0, 2, 3, 2, 0, 1, "x"}, "You have selected an earlier version of Skyrova in the DESTINATION field below, "
                                   "so I will update that installation  by", scr_col_text},
+        // After an error the line never promises the update the panel
+        // says did not happen.
+        {{0, 2, 3, 2, 0, 1, "x", 1}, "The update of the Skyrova installation in the DESTINATION field below was "
+                                     "not completed.", scr_col_warning},
+        {{0, 2, 3, 2, 0, 0, "x", 1}, "The installation was not completed.", scr_col_warning},
+        {{1, 2, 3, 2, 0, 0, "x", 1}, "INSTALLATION COMPLETE!", scr_col_success},
+        // The destination taken by another installer, or refused.
+        {{0, 2, 1, 0, 0, 0, "x", 0, 1}, "Another Skyrova Installer is working on this folder. Wait until it ends, "
+                                        "or choose another destination.", scr_col_warning},
+        {{0, 2, 1, 0, 0, 0, "x", 0, 0, 1}, "The folder given with -path is refused", scr_col_warning},
+        {{0, -1, 1, 0, 0, 0, "x", 0, 0, 1}, "Looking for servers...", scr_col_text},
     };
     for (const row& r : rows) {
         scr_line l = SCR_status_line(r.in);
@@ -67,9 +78,10 @@ TEST(ScreenPanel, ChoosingShowsSizesAndTheFreeSpaceVerdict)
     EXPECT_EQ(ok, 0);
 
     // The verdict counts the files in whole blocks: 900 KB of small files
-    // may need more than 1000 KB of disk.
+    // may need more than 1000 KB of disk, and the figure shown is that one.
     p = SCR_panel_choosing(3, 900, 1000, "r", &ok, 1200);
-    EXPECT_EQ(p.l[0].text, "You are about to install 0.9 Meg of files to get r.");
+    EXPECT_EQ(p.l[0].text, "You are about to install 1.2 Meg of files to get r.");
+    EXPECT_EQ(p.l[1].text, "You have 1.0 Meg of drive space available for the selected directory.");
     EXPECT_EQ(ok, 0);
     p = SCR_panel_choosing(3, 900, 1000, "r", &ok, 950);
     EXPECT_EQ(ok, 1);
@@ -85,6 +97,24 @@ TEST(ScreenPanel, ChoosingShowsSizesAndTheFreeSpaceVerdict)
     EXPECT_EQ(p.l[2].text, "This is a full installer.");
     p = SCR_panel_choosing(0, 500, 5000, "r", &ok);
     EXPECT_EQ(p.l[0].text, "I am figuring out what the latest version of Skyrova is right now...");
+    // Not compared yet, or unreadable: no claim about the folder.
+    for (int state : {1, 2}) {
+        p = SCR_panel_choosing(state, 0, 5000, "r", &ok);
+        for (const scr_line& l : p.l) EXPECT_TRUE(l.text.empty()) << state << ": " << l.text;
+    }
+}
+
+TEST(ScreenPanel, RefusedDestinationIsShownShortenedWithWhatToDo)
+{
+    const std::string start = "/home/user/" + std::string(1000, 'a'), end = std::string(900, 'z') + "/Skyrova/";
+    scr_panel p = SCR_panel_refused(start + end, 499);
+    EXPECT_EQ(p.l[0].text, "The folder given with -path is refused: its path of 1920 characters is too long for "
+                           "Skyrova's files (a path may have at most 499 characters).");
+    EXPECT_EQ(p.l[1].text.rfind("Refused: /home/user/aaa", 0), 0u) << p.l[1].text;
+    EXPECT_NE(p.l[1].text.find("a...z"), std::string::npos) << p.l[1].text;
+    EXPECT_EQ(p.l[1].text.size(), std::string("Refused: ").size() + 120);
+    EXPECT_EQ(p.l[1].text.substr(p.l[1].text.size() - 9), "/Skyrova/");
+    for (const scr_line& l : p.l) EXPECT_EQ(l.colour, scr_col_warning);
 }
 
 TEST(ScreenPanel, InstallingLinesByActionWithTimeLeft)
@@ -231,6 +261,12 @@ TEST(ScreenWindows, SizesSpritesAndLicence)
     EXPECT_EQ(INS_size_text(999999), "999.9 Meg");
     EXPECT_EQ(INS_size_text(1000000), "1.0 Gig");
     EXPECT_EQ(INS_size_text(12345), "12.3 Meg");
+    // Below a tenth of a megabyte: whole kilobytes, never "0.0 Meg".
+    struct row {
+        float kb;
+        const char* text;
+    } rows[] = {{0, "0 KB"}, {24, "24 KB"}, {24.9f, "24 KB"}, {99.9f, "99 KB"}, {100, "0.1 Meg"}};
+    for (const row& r : rows) EXPECT_EQ(INS_size_text(r.kb), r.text) << r.kb;
     EXPECT_EQ(INS_size_text(std::nanf("")).substr(INS_size_text(std::nanf("")).size() - 4), " Gig");
 
     EXPECT_FLOAT_EQ(INS_sprite_bottom(166, 22, 1, 1, 0), 143);

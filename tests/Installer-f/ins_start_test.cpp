@@ -107,7 +107,7 @@ TEST_F(StartTest, PathArgumentIsMadeAbsoluteAndEndsInSlash)
     std::string longer(3000, 'a');
     const char* args[] = {"prog", "-path", longer.c_str()};
     dest_dir_path = "/kept/";
-    EXPECT_EQ(INS_take_path_argument(3, args, "/"), 0);
+    EXPECT_EQ(INS_take_path_argument(3, args, "/"), -1);  // refused, and named so on the screen
     EXPECT_EQ(dest_dir_path, "/kept/");
 }
 
@@ -190,7 +190,8 @@ TEST_F(StartTest, CancelledEmptyOrOverlongChoiceChangesNothing)
 
 // The status line tells whether the destination holds an installation
 // whenever the destination can be chosen: before installing, and after an
-// install that stopped with an error as well.
+// install that stopped with an error as well (then without promising the
+// update that did not happen).
 TEST_F(StartTest, StatusLineSeesTheInstallationBeforeAndAfterAFailedInstall)
 {
     const std::string sim = tmp / "sim/", empty = tmp / "empty/";
@@ -203,9 +204,9 @@ TEST_F(StartTest, StatusLineSeesTheInstallationBeforeAndAfterAFailedInstall)
         const char* starts;
     } rows[] = {
         {&sim, 0, 0, "You have selected an earlier version"},
-        {&sim, 2, 1, "You have selected an earlier version"},
+        {&sim, 2, 1, "The update of the Skyrova installation in the DESTINATION field below was not completed."},
         {&empty, 0, 0, "To make the download a LOT faster"},
-        {&empty, 2, 1, "To make the download a LOT faster"},
+        {&empty, 2, 1, "The installation was not completed."},
         {&sim, 1, 0, "OK I am installing this now..."},
     };
     stg.server_count = 2;

@@ -292,6 +292,11 @@ TEST_F(HttpClient, RefusedConnectionFailsWithTheFailureBlock)
     EXPECT_EQ(run(5, "/f.bin", dest), 2);
     EXPECT_EQ(log.text(), failure_block(dest, "/f.bin", 1, 0, 0, 3, ECONNREFUSED, " (#-1)"));
     EXPECT_FALSE(sky_test::path_exists(dest));
+    // The connection was the proxy's: the words for the caller and the
+    // user name it, not the server.
+    const std::string proxy = "127.0.0.1:" + std::to_string(http.proxy_port_int);
+    EXPECT_EQ(http.last_failure[5], "connection to the proxy " + proxy + " failed: Connection refused");
+    EXPECT_EQ(http.last_failure_sentence[5], "I could not reach the proxy " + proxy + ": connection refused.");
 }
 
 TEST_F(HttpClient, UnresolvableServerFailsOnTheFirstCall)
@@ -445,6 +450,7 @@ TEST_F(HttpClient, RepeatedFailureIsLoggedOnce)
     const std::string first = log.text();
     EXPECT_NE(first.find("HTTP Error for"), std::string::npos);
     EXPECT_EQ(http.last_failure[1], "answered 404 Not Found");
+    EXPECT_EQ(http.last_failure_sentence[1], "The server " + mirror + " answered 404 Not Found.");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(run(1, "/gone", dest), 2);
     EXPECT_EQ(log.text(), first);
     EXPECT_EQ(run(1, "/s.bin", dir / "s"), 1);
@@ -457,6 +463,7 @@ TEST_F(HttpClient, RepeatedFailureIsLoggedOnce)
     EXPECT_EQ(log.text(), "Translated server " + mirror + " to IP addy: 0.0.0.0 and port = 80\n" +
                               failure_block(dest, "/f.bin", 0, 0, 1, 0, 20011, " (#0)"));
     EXPECT_EQ(http.last_failure[0], "the server name could not be resolved");
+    EXPECT_EQ(http.last_failure_sentence[0], "I could not find the server " + mirror + ": its name does not resolve.");
 }
 
 TEST_F(HttpClient, WrongCallsAreFatal)

@@ -3,6 +3,9 @@
 // that hold for exactly one file and one key, and verification that fails
 // closed on everything else.
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -97,4 +100,56 @@ TEST(SignTool, KeyFileIsPrivateAndNeverOverwrittenAndSignaturesVerify)
 
     EXPECT_EQ(run_tool({"sign", dir / "installer.zip", dir / "installer.zip"}, dir), 1);  // not a key file
     EXPECT_EQ(run_tool({"sign"}, dir), 2);
+}
+
+// The maker signs in folders where links may wait: the signature and the
+// key never go through a link to another file, and a key others can read
+// is refused before anything is signed with it.
+TEST(SignTool, NeverWritesThroughALinkAndRefusesAKeyOthersCanRead)
+{
+    sky_test::TempDir dir;
+    sky_test::write_file(dir / "precious.txt", "precious\n");
+    ASSERT_EQ(::symlink("precious.txt", (dir / "linked.key").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere.txt", (dir / "dangling.key").c_str()), 0);
+    for (const char* key : {"linked.key", "dangling.key"}) {
+        EXPECT_EQ(run_tool({"keygen", dir / key}, dir), 1) << key;
+    }
+    EXPECT_EQ(sky_test::read_file(dir / "precious.txt"), "precious\n");
+    EXPECT_FALSE(sky_test::path_exists(dir / "nowhere.txt"));
+
+    ASSERT_EQ(run_tool({"keygen", dir / "maker.key"}, dir), 0);
+    std::string pub = sky_test::read_file(dir / "out.txt");
+    pub.pop_back();
+    sky_test::write_file(dir / "c.zip", "PK the archive");
+    sky_test::write_file(dir / "d.zip", "PK another archive");
+    ASSERT_EQ(::symlink("precious.txt", (dir / "c.zip.sig").c_str()), 0);
+    ASSERT_EQ(::symlink("gone.txt", (dir / "d.zip.sig").c_str()), 0);
+    for (const char* zip : {"c.zip", "d.zip"}) {
+        SCOPED_TRACE(zip);
+        ASSERT_EQ(run_tool({"sign", dir / "maker.key", dir / zip}, dir), 0) << sky_test::read_file(dir / "err.txt");
+        struct stat st;
+        ASSERT_EQ(::lstat((dir / zip + ".sig").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link is replaced by the signature";
+        EXPECT_EQ(SIG_verify_file(dir / zip, dir / zip + ".sig", pub), sig_ok);
+    }
+    EXPECT_EQ(sky_test::read_file(dir / "precious.txt"), "precious\n");
+    EXPECT_FALSE(sky_test::path_exists(dir / "gone.txt"));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << "a temporary file is left";
+
+    // Like ssh: a key file readable or writable by the group or others is
+    // refused, with the reason; the owner's own modes are fine.
+    struct row {
+        mode_t mode;
+        int status;
+    } rows[] = {{0600, 0}, {0400, 0}, {0644, 1}, {0640, 1}, {0604, 1}, {0620, 1}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.mode);
+        ::unlink((dir / "c.zip.sig").c_str());
+        ASSERT_EQ(::chmod((dir / "maker.key").c_str(), r.mode), 0);
+        EXPECT_EQ(run_tool({"sign", dir / "maker.key", dir / "c.zip"}, dir), r.status);
+        EXPECT_EQ(sky_test::path_exists(dir / "c.zip.sig"), r.status == 0);
+        EXPECT_EQ(run_tool({"public", dir / "maker.key"}, dir), r.status);
+        if (r.status) EXPECT_NE(sky_test::read_file(dir / "err.txt").find("can be read by others"), std::string::npos);
+    }
 }

@@ -1,0 +1,165 @@
+// What the real installer's screen says when things go wrong, read from
+// the screen's own lines (the drive logs the panel) and from its log: a
+// folder given with -path that is too long stays named as refused and
+// nothing is installed anywhere; a proxy that refuses and a server list
+// that is missing are named, with the next try; a small release is sized
+// in kilobytes, the same figure the disk-space verdict weighs; BUY ONLINE
+// without a web-page opener says so.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "http_server_process.h"
+#include "ins_program.h"
+
+namespace {
+
+using ins_program::tail;
+
+class ScreenProgram : public ::testing::Test {
+protected:
+    ins_program::run installer(const std::string& name, int port, const std::string& script) const
+    {
+        ins_program::run r;
+        r.where = tmp / (name + "/");
+        r.args = ins_program::through_proxy(port);
+        r.script = script;
+        return r;
+    }
+    // The panel's lines as the drive logged them, first of all.
+    static std::string panel(const std::string& log)
+    {
+        const size_t at = log.find("Drive: panel: ");
+        return at == std::string::npos ? "" : log.substr(at + 14, log.find('\n', at) - at - 14);
+    }
+    sky_test::TempDir tmp;
+};
+
+TEST_F(ScreenProgram, TooLongPathIsShownRefusedAndNothingIsWritten)
+{
+    std::string release;
+    ASSERT_EQ(ins_program::make_served_release(tmp / "rel/", 5, &release), "");
+    sky_test::HttpServerProcess server({"--root", tmp / "rel/root/", "--lifetime", "280"});
+    ASSERT_GT(server.port(), 0);
+    for (size_t length : {size_t(470), size_t(1000), size_t(3000)}) {
+        SCOPED_TRACE(length);
+        const std::string name = "run" + std::to_string(length);
+        // The directory is read (so a comparison could run), INSTALL is
+        // clicked, then EXIT.
+        const std::string shot = tmp / (name + ".png");
+        ins_program::run r = installer(name, server.port(),
+                                       "wait_status The folder given with -path is refused\n"
+                                       "log_panel\n"
+                                       "shot " + shot + "\n"
+                                       "click 480 89\n"
+                                       "wait_seconds 0.5\n"
+                                       "click 985 89\n");
+        const std::string folder = r.where + "games/";
+        const std::string given = folder + std::string(length - folder.size() - 1, 'd');
+        r.args.insert(r.args.begin(), {"-path", given});
+        ASSERT_EQ(r.go(), 0) << tail(r.log());
+        const std::string log = r.log();
+        const std::string p = panel(log);
+        EXPECT_EQ(p.rfind("The folder given with -path is refused: its path of " + std::to_string(length) +
+                              " characters is too long",
+                          0),
+                  0u)
+            << p;
+        EXPECT_NE(p.find(" | Refused: " + given.substr(0, 20)), std::string::npos) << p;
+        EXPECT_NE(log.find("-path refused: its path of " + std::to_string(length)), std::string::npos);
+        EXPECT_EQ(log.find("INSTALL clicked"), std::string::npos) << tail(log);
+        EXPECT_EQ(log.find("Directory read and compared"), std::string::npos) << tail(log);
+        EXPECT_EQ(log.find("Destination: " + r.home()), std::string::npos) << "no fall back to the default";
+        // Nothing anywhere: not the folder given, not the default one in
+        // the home folder (which holds the preferences only).
+        EXPECT_FALSE(sky_test::path_exists(folder));
+        EXPECT_FALSE(sky_test::path_exists(r.home() + "Skyrova"));
+        std::istringstream home_files(ins_program::files_md5(r.home()));
+        for (std::string line; std::getline(home_files, line);)
+            EXPECT_NE(line.find("  ./.config/"), std::string::npos) << line;
+        EXPECT_TRUE(sky_test::path_exists(shot));
+    }
+}
+
+// The server list cannot be had: after the third try the panel says in red
+// what failed, naming the proxy when it refused and the status when the
+// server answered, and when the next try is; the log names the proxy too.
+TEST_F(ScreenProgram, ServerListFailureIsNamedOnTheScreen)
+{
+    sky_test::TempDir empty_root;
+    sky_test::HttpServerProcess server({"--root", empty_root.path(), "--lifetime", "280"});
+    ASSERT_GT(server.port(), 0);
+    const int refused = sky_test::refused_port();
+    const std::string proxy = "127.0.0.1:" + std::to_string(refused);
+    struct row {
+        const char* name;
+        int port;
+        std::string panel;     // how the first line begins
+        std::string log_line;  // a line of the log
+    } rows[] = {
+        {"refused", refused, "I could not reach the proxy " + proxy + ": connection refused. Next try in ",
+         "Server list from www.corvane.example: connection to the proxy " + proxy + " failed: Connection refused"},
+        {"missing", server.port(), "The server www.corvane.example answered 404 Not Found. Next try in ",
+         "Server list from www.corvane.example: answered 404 Not Found"},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.name);
+        const std::string shot = tmp / (std::string(c.name) + ".png");
+        ins_program::run r = installer(c.name, c.port,
+                                       "wait_panel " + c.panel + "\n"
+                                       "log_panel\n"
+                                       "shot " + shot + "\n"
+                                       "click 985 89\n");
+        ASSERT_EQ(r.go(), 0) << tail(r.log());
+        const std::string log = r.log();
+        const std::string p = panel(log);
+        EXPECT_TRUE(std::regex_search(p, std::regex("(Next try in [1-8] s|Trying again now)\\. \\| Check your "
+                                                    "internet connection and the proxy in the preferences\\.")))
+            << p;
+        EXPECT_NE(log.find(c.log_line), std::string::npos) << tail(log);
+        EXPECT_NE(log.find("Status: Looking for servers... you need internet for this..."), std::string::npos);
+    }
+}
+
+// A release of a few small files: the download and the install are sized in
+// whole kilobytes on the screen and in the log, and the figure to install is
+// the one the free-space verdict weighs (whole blocks, so more than the
+// bytes). BUY ONLINE with no web-page opener puts the page's address in a
+// red line and the log.
+TEST_F(ScreenProgram, SmallSizesInKilobytesAndBuyOnlineWithoutAnOpener)
+{
+    std::string release;
+    ASSERT_EQ(ins_program::make_served_release(tmp / "rel/", 3, &release), "");
+    sky_test::HttpServerProcess server({"--root", tmp / "rel/root/", "--lifetime", "280"});
+    ASSERT_GT(server.port(), 0);
+    const std::string shot = tmp / "small.png";
+    ins_program::run r = installer("small", server.port(),
+                                   "wait_status To make the download\n"
+                                   "log_panel\n"
+                                   "click 730 89\n"  // BUY ONLINE
+                                   "wait_seconds 0.5\n"
+                                   "shot " + shot + "\n"
+                                   "click 985 89\n");
+    r.args.insert(r.args.begin(), {"-path", r.where + "games/Skyrova/"});
+    r.env = {"PATH=" + r.where + "no-programs"};
+    ASSERT_EQ(r.go(), 0) << tail(r.log());
+    const std::string log = r.log();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(log, m, std::regex("Directory read and compared: (\\d+) KB to download, (\\d+) KB "
+                                                     "to install\\.\n")))
+        << tail(log);
+    const std::string p = panel(log);
+    std::smatch shown;
+    ASSERT_TRUE(std::regex_search(p, shown, std::regex("^You are about to install (\\d+) KB of files to get ")))
+        << p;
+    EXPECT_GT(std::stoi(shown[1]), std::stoi(m[2])) << "whole blocks: more than the files' own kilobytes";
+    EXPECT_EQ(p.find("0.0 Meg"), std::string::npos) << p;
+    EXPECT_NE(log.find("I could not open the store's page: no web-page opener (xdg-open) is installed. The page "
+                       "is http://www.corvane.example/"),
+              std::string::npos)
+        << tail(log);
+    EXPECT_TRUE(sky_test::path_exists(shot));
+}
+
+}  // namespace
