@@ -150,6 +150,8 @@ TEST(SignTool, NeverWritesThroughALinkAndRefusesAKeyOthersCanRead)
         EXPECT_EQ(run_tool({"sign", dir / "maker.key", dir / "c.zip"}, dir), r.status);
         EXPECT_EQ(sky_test::path_exists(dir / "c.zip.sig"), r.status == 0);
         EXPECT_EQ(run_tool({"public", dir / "maker.key"}, dir), r.status);
-        if (r.status) EXPECT_NE(sky_test::read_file(dir / "err.txt").find("can be read by others"), std::string::npos);
+        if (r.status) {
+            EXPECT_NE(sky_test::read_file(dir / "err.txt").find("can be read by others"), std::string::npos);
+        }
     }
 }
