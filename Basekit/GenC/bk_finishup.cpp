@@ -2,7 +2,7 @@
 #include "bk_finishup.h"
 
 #include "UTL_cmdline.h"
-#include "bk_event.h"
+#include "bk_pace.h"
 #include "bk_globals.h"
 #include "bk_thread.h"
 #include "io_folders.h"
