@@ -336,6 +336,7 @@ static uint64_t transfer_slice_end(uint64_t t0)
 // The transfer's slice of the frame, then the panel of phase 1.
 static scr_panel installing_panel()
 {
+    MACIBM_pace_busy();  // the transfer moves the screen: frames at the busy pace
     const uint64_t slice_end = transfer_slice_end(ztim_class::microsecs());
     while (stg.phase == 1 && ztim_class::microsecs() < slice_end) {
         int r = grab_files();

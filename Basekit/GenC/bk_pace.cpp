@@ -46,6 +46,8 @@ struct pace_record {
     pace_screen screen = pace_stale;  // what the next frame must do
     pace_kind kind = pace_drawn;      // the current frame's
     uint64_t last_signature = 0;    // the previous frame's call signature
+    uint64_t frames = 0;            // frames finished
+    uint64_t busy_through = 0;      // the last frame (1-based) whose step said its work runs; 0 none
     MACIBM_frame_counts counts;
 };
 
@@ -61,6 +63,9 @@ static bool download_running()
         if (slot) return true;
     return false;
 }
+
+// The current frame, or the last finished one, runs the application's work.
+static bool busy() { return g_pace.busy_through != 0 && g_pace.busy_through >= g_pace.frames; }
 
 static bool window_unseen() { return mnw.main_window && !PLAT_window_shown(mnw.main_window); }
 
@@ -92,8 +97,15 @@ int MACIBM_frame_period_ms()
     const int ticks = MACIBM_pump_ticks();
     if (ticks == 0) return 0;
     const int period = ticks * MACIBM_tick_ms;
+    if (window_unseen()) return std::max(period, MACIBM_rest_ms);
+    // NOTE: on a software renderer drawing a frame costs more CPU than a
+    // transfer's frame of work: a busy screen is drawn no faster than its
+    // progress needs to look smooth, and input keeps this pace.
+    if (busy()) return std::max(period, MACIBM_busy_ms);
     return frames_rest() ? std::max(period, MACIBM_rest_ms) : period;
 }
+
+void MACIBM_pace_busy() { g_pace.busy_through = g_pace.frames + 1; }
 
 int MACIBM_pump_wait_ms()
 {
@@ -134,14 +146,14 @@ void MACIBM_pace_frame_begins() { g_pace.frame_start_us = ztim_class::microsecs(
 // primitives are discarded before rasterising (GL 3.0) and its buffers are
 // not swapped; the frame's work runs as always, and the first frame after
 // it shows again draws in full.
-// A resting window whose last frames sent GL the very same calls (the same
+// A resting or busy window whose last frames sent GL the very same calls (the same
 // signature, twice) predicts that the next one draws the same picture as
 // the screen shows: it runs discarded and unswapped too, and its signature
 // is checked at its end. A frame that differs is drawn again at once.
 static bool can_predict()
 {
     if (g_pace.screen != pace_steady) return false;
-    if (qtim.state != qtim_idle || MACIBM_pump_ticks() == 0 || !frames_rest()) return false;
+    if (qtim.state != qtim_idle || MACIBM_pump_ticks() == 0 || !(frames_rest() || busy())) return false;
     return mnw.main_window && PLAT_window_shown(mnw.main_window);
 }
 
@@ -189,6 +201,13 @@ static void check_frame(const OGL_frame_calls& calls)
     g_pace.last_signature = calls.signature;
 }
 
+static void count_busy_frame(uint64_t now)
+{
+    ++g_pace.counts.busy;
+    if (g_pace.kind == pace_drawn) ++g_pace.counts.busy_drawn;
+    if (g_pace.last_swap_us != 0) g_pace.counts.busy_us += now - g_pace.last_swap_us;
+}
+
 void MACIBM_pace_start_drawing()
 {
     g_pace.kind = choose_kind();
@@ -209,7 +228,9 @@ void MACIBM_pace_finish_drawing()
     else if (!qtim.mov_per_frame()) OGL_sbuff();
     OGL_record_set_discard(false);
     check_frame(OGL_record_take());
-    g_pace.last_swap_us = ztim_class::microsecs();
+    const uint64_t now = ztim_class::microsecs();
+    if (g_pace.busy_through == ++g_pace.frames) count_busy_frame(now);
+    g_pace.last_swap_us = now;
 }
 
 bool MACIBM_frame_drawn() { return g_pace.kind == pace_drawn; }

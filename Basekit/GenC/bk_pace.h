@@ -33,6 +33,16 @@ int MACIBM_pump_ticks();
 const int MACIBM_rest_ms = 100;           // resting frame period, ms (10 frames per second)
 const float MACIBM_quiet_seconds = 2.0f;  // quiet time before the frames rest, s
 
+// While the application's work moves the screen on its own (a transfer's
+// progress), frames come at the busy period whatever the input, and one
+// whose calls repeat the last two frames' is not rasterised, as a resting
+// one: the work fills each frame, and input waits at most about a period.
+const int MACIBM_busy_ms = 50;            // busy frame period, ms (20 frames per second)
+
+// The application's frame step calls it in every frame in which such work
+// runs; the next frame is paced as busy.
+void MACIBM_pace_busy();
+
 // This frame's period, ms; 0 with "_use_max_cpu" (no wait at all).
 int MACIBM_frame_period_ms();
 // The wait left for the pump now, ms: the period less the time since the
@@ -48,9 +58,9 @@ uint64_t MACIBM_last_swap_us();
 
 // [SECTION] frames not drawn
 // A frame of a hidden window is not rasterised nor swapped; neither is a
-// resting frame that sends GL the same calls as the two before it (the
-// screen already shows its picture): if its calls turn out different, the
-// next frame follows at once and is drawn.
+// resting or busy frame that sends GL the same calls as the two before it
+// (the screen already shows its picture): if its calls turn out different,
+// the next frame follows at once and is drawn.
 // True while the current frame draws into the back buffer and is swapped:
 // a reader of the frame's pixels reads only then.
 bool MACIBM_frame_drawn();
@@ -62,6 +72,9 @@ struct MACIBM_frame_counts {
     uint64_t unseen = 0;        // the window was hidden
     uint64_t predicted = 0;     // resting, not rasterised
     uint64_t mispredicted = 0;  // of them, frames whose calls differed: the next one was drawn at once
+    uint64_t busy = 0;          // frames of every kind in which the application's work ran
+    uint64_t busy_drawn = 0;    // of them, drawn
+    uint64_t busy_us = 0;       // their time, swap to swap, us
 };
 MACIBM_frame_counts MACIBM_frame_kind_counts();
 
