@@ -4,7 +4,7 @@
 // end less its drawing time and then draws a progress bar.
 #include "shell_fixture.h"
 
-using shell_test::ShellFixture;
+using shell_test::ShownWindowFixture;
 
 namespace {
 
@@ -21,21 +21,12 @@ struct busy_app {
 };
 busy_app g_app;
 
-struct BusyFixture : ShellFixture {
+struct BusyFixture : ShownWindowFixture {
     void SetUp() override
     {
-        ShellFixture::SetUp();
-        stg.use_max_cpu = 0;
-        mnw.main_window = gl_->window();
-        PLAT_window_show(gl_->window(), 1);
+        ShownWindowFixture::SetUp();
         g_app = busy_app();
         MACIBM_set_app_update(step);
-    }
-    void TearDown() override
-    {
-        PLAT_window_show(gl_->window(), 0);
-        mnw.main_window = nullptr;
-        ShellFixture::TearDown();
     }
     static void step()
     {
