@@ -28,8 +28,9 @@ int MACIBM_pump_ticks();
 // A frame lasts its period in all: the pump waits only for what is left of
 // it after the frame's own work (nothing when the work took longer). The
 // period is the pump's ticks, or the resting period while the window is
-// minimised or hidden, or after a quiet spell: no input, no download and no
-// window opened for MACIBM_quiet_seconds. An event ends a wait at once.
+// minimised or hidden, or the busy period (below), or the resting period
+// after a quiet spell: no input, no download and no window opened for
+// MACIBM_quiet_seconds. An event ends a wait at once.
 const int MACIBM_rest_ms = 100;           // resting frame period, ms (10 frames per second)
 const float MACIBM_quiet_seconds = 2.0f;  // quiet time before the frames rest, s
 
