@@ -73,11 +73,13 @@ check_tree() {  # folder edition
   (cd "$1" && md5sum --quiet -c "$data/md5-$2.txt") || { echo "installed files differ in $1" >&2; exit 1; }
 }
 
-# Busy processes: pure CPU, twice as many as processors.
+# Busy processes: pure CPU, twice as many as processors. Each also ends by
+# itself within a fraction of a second once this script is gone, even when
+# it was killed without a chance to end them.
 start_hogs() {
   local n=$(( 2 * $(nproc) ))
   for ((i = 0; i < n; i++)); do
-    /bin/sh -c 'while :; do :; done' &
+    /bin/sh -c 'while kill -0 "$1" 2> /dev/null; do i=0; while [ $i -lt 50000 ]; do i=$((i + 1)); done; done' hog $$ &
     hogs+=($!)
   done
 }
