@@ -391,6 +391,7 @@ static scr_progress_in progress_now()
 // transfer shows its figures before the reset clears them, at 100%.
 static scr_panel installing_panel()
 {
+    MACIBM_pace_busy();  // the transfer moves the screen: frames at the busy pace
     const uint64_t slice_end = transfer_slice_end(ztim_class::microsecs());
     bool ended = false, completed = false;
     scr_progress_in in;

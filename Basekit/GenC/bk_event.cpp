@@ -1,25 +1,20 @@
 // bk_event: the per-frame event loop, event routing, tooltip and cursor.
 #include "bk_event.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 
-#include "OGL_record.h"
 #include "bk_alert.h"
 #include "bk_globals.h"
 #include "bk_modal.h"
+#include "bk_pace.h"
 #include "bk_thread.h"
 #include "butn_focus.h"
 #include "butn_frame.h"
 #include "bk_windows.h"
 #include "colr.h"
-#include "http.h"
 #include "keys.h"
 #include "oglp.h"
 #include "plat_events.h"
-#include "plat_window.h"
-#include "qtim.h"
 #include "tman.h"
 #include "ztim.h"
 
@@ -29,39 +24,6 @@ static int g_win_started = 0;        // the first frame has opened its window
 static int g_os_mouse_showing = 1;   // the platform cursor is visible
 static int g_mouse_was_plugin = 0;   // the previous cursor kind was 1
 
-// How long frames last and when the user last did something.
-struct frame_pace {
-    uint64_t frame_start_us = 0;    // the current frame began (its pump ended), clock us
-    int      period_ms = 0;         // the current frame's period, ms
-    uint64_t last_swap_us = 0;      // the previous frame's swap ended, clock us
-    uint64_t last_activity_us = 0;  // last input, running download or window change, clock us
-    int      last_window = -2;      // the current window id the previous frame saw
-    int      mouse_x = -1, mouse_y = -1;  // the mouse position the previous frame saw, px
-};
-static frame_pace g_pace;
-
-// Whether the frame's primitives reach the screen.
-enum frame_kind {
-    frame_drawn,      // drawn in full and swapped
-    frame_predicted,  // resting and, by the last frames, the same picture: not rasterised nor swapped
-    frame_unseen,     // the window is hidden: not rasterised nor swapped
-};
-
-// What the last frames sent to GL, and so whether the screen shows what
-// the next frame would draw.
-struct frame_prediction {
-    frame_kind kind = frame_drawn;  // the current frame's
-    uint64_t last_signature = 0;    // the previous frame's signature
-    bool last_repeated = false;     // the previous frame's signature equalled the one before it
-    bool last_read = false;         // the previous frame read the framebuffer
-    bool screen_current = false;    // the screen shows the picture the previous frame drew or would have
-    bool redraw_now = false;        // a prediction failed: the next frame waits for nothing and draws
-    bool draw_requested = false;    // the next frame must be drawn (a reader of its pixels asked)
-    int exposures = 0;              // the window's exposures seen so far
-    MACIBM_frame_counts counts;
-};
-static frame_prediction g_pred;
-
 void MACIBM_set_app_update(MACIBM_frame_step step) { g_app_update = step; }
 
 void MACIBM_event_reset_for_tests()
@@ -69,9 +31,7 @@ void MACIBM_event_reset_for_tests()
     g_win_started = 0;
     g_os_mouse_showing = 1;
     g_mouse_was_plugin = 0;
-    g_pace = frame_pace();
-    g_pred = frame_prediction();
-    g_pred.exposures = PLAT_window_exposures();
+    MACIBM_pace_reset();
 }
 
 // [SECTION] mouse
@@ -122,143 +82,17 @@ void APL_handlewin(plat_event e)
     }
 }
 
-int MACIBM_pump_ticks()
-{
-    if (mnw.current_window == 995) return 10;
-    return stg.use_max_cpu ? 0 : 1;
-}
-
-// [SECTION] frame pacing
-static bool download_running()
-{
-    for (down_class* slot : http.slots)
-        if (slot) return true;
-    return false;
-}
-
-// Frames rest while nobody can see them, or once nothing has happened for
-// a while: the screen then shows nothing that moves faster than the rest.
-static bool frames_rest()
-{
-    if (mnw.main_window && !PLAT_window_shown(mnw.main_window)) return true;
-    const uint64_t quiet_us = uint64_t(double(MACIBM_quiet_seconds) * 1e6);
-    return ztim_class::microsecs() - g_pace.last_activity_us >= quiet_us;
-}
-
-int MACIBM_frame_period_ms()
-{
-    const int ticks = MACIBM_pump_ticks();
-    if (ticks == 0) return 0;
-    const int period = ticks * MACIBM_tick_ms;
-    return frames_rest() ? std::max(period, MACIBM_rest_ms) : period;
-}
-
-int MACIBM_pump_wait_ms()
-{
-    if (g_pred.redraw_now) return 0;
-    const uint64_t spent_us = ztim_class::microsecs() - g_pace.frame_start_us;
-    const uint64_t period_us = uint64_t(g_pace.period_ms) * 1000;
-    return spent_us >= period_us ? 0 : int((period_us - spent_us + 999) / 1000);
-}
-
-uint64_t MACIBM_frame_start_us() { return g_pace.frame_start_us; }
-uint64_t MACIBM_frame_deadline_us() { return g_pace.frame_start_us + uint64_t(g_pace.period_ms) * 1000; }
-uint64_t MACIBM_last_swap_us() { return g_pace.last_swap_us; }
-
-static void note_activity() { g_pace.last_activity_us = ztim_class::microsecs(); }
-
-// Activity the pump does not see: a window opened, a download running, the
-// mouse moved (motion is no record), the window exposed (its pixels need
-// drawing again).
-static void note_quiet_breakers(int mouse_x, int mouse_y)
-{
-    const int exposures = PLAT_window_exposures();
-    if (exposures != g_pred.exposures) g_pred.screen_current = false;
-    if (mnw.current_window != g_pace.last_window || download_running() || mouse_x != g_pace.mouse_x ||
-        mouse_y != g_pace.mouse_y || exposures != g_pred.exposures)
-        note_activity();
-    g_pred.exposures = exposures;
-    g_pace.last_window = mnw.current_window;
-    g_pace.mouse_x = mouse_x;
-    g_pace.mouse_y = mouse_y;
-}
-
-// [SECTION] frames not drawn
-// NOTE: a hidden or minimised window shows nothing, yet a software renderer
-// still fills every pixel of every frame. While the window is unseen its
-// primitives are discarded before rasterising (GL 3.0) and its buffers are
-// not swapped; the frame's work runs as always, and the first frame after
-// it shows again draws in full.
-// A resting window whose last frames sent GL the very same calls (the same
-// signature, twice) predicts that the next one draws the same picture as
-// the screen shows: it runs discarded and unswapped too, and its signature
-// is checked at its end. A frame that differs is drawn again at once.
-static bool can_predict()
-{
-    if (g_pred.draw_requested || !g_pred.screen_current || !g_pred.last_repeated || g_pred.last_read) return false;
-    if (qtim.state != qtim_idle || MACIBM_pump_ticks() == 0 || !frames_rest()) return false;
-    return mnw.main_window && PLAT_window_shown(mnw.main_window);
-}
-
-// The current frame's kind; a movie being recorded keeps every frame drawn.
-static frame_kind choose_frame_kind()
-{
-    const bool unseen = mnw.main_window && !PLAT_window_shown(mnw.main_window) && qtim.state == qtim_idle;
-    if (g_pred.draw_requested) return frame_drawn;
-    if (unseen) return frame_unseen;
-    return can_predict() ? frame_predicted : frame_drawn;
-}
-
-// NOTE: a software renderer keeps what a frame sends until a flush, even
-// while it discards the primitives (about a quarter of a megabyte a frame
-// here). Flushing fewer frames was measured to cost more than it saves.
-static void end_undrawn_frame()
-{
-    OGL_sbuff_unswapped();
-    glFlush();
-}
-
-// What the frame's calls say about the screen, once they are all sent.
-static void check_frame(const OGL_frame_calls& calls)
-{
-    frame_prediction& p = g_pred;
-    switch (p.kind) {
-    case frame_drawn:
-        p.screen_current = true;
-        ++p.counts.drawn;
-        break;
-    case frame_unseen:
-        p.screen_current = false;
-        ++p.counts.unseen;
-        break;
-    case frame_predicted:
-        ++p.counts.predicted;
-        if (calls.signature == p.last_signature && calls.undrawn_uses == 0) break;
-        ++p.counts.mispredicted;
-        p.screen_current = false;
-        p.redraw_now = true;
-        break;
-    }
-    p.last_repeated = calls.signature == p.last_signature;
-    p.last_signature = calls.signature;
-    p.last_read = calls.reads > 0;
-}
-
-bool MACIBM_frame_drawn() { return g_pred.kind == frame_drawn; }
-void MACIBM_draw_next_frame() { g_pred.draw_requested = true; }
-MACIBM_frame_counts MACIBM_frame_kind_counts() { return g_pred.counts; }
-
 // Takes every waiting record; while none waits, waits up to what is left of
 // the previous frame's period. At most one OS record is handled per frame.
 // The current frame begins when the pump is done; its period is taken once
 // the frame has seen this pass's input.
 static void pump_events()
 {
-    g_pace.period_ms = MACIBM_frame_period_ms();
+    MACIBM_pace_take_period();
     plat_event e;
     while (PLAT_next_event(&e, MACIBM_pump_wait_ms())) {
         if (e.kind == plat_ev_null) break;
-        note_activity();
+        MACIBM_pace_note_activity();
         if (e.kind == plat_ev_wheel) {
             mnw.wheel += int32_t(e.message);
             continue;
@@ -266,7 +100,7 @@ static void pump_events()
         APL_handlewin(e);
         if (e.kind == plat_ev_os) break;
     }
-    g_pace.frame_start_us = ztim_class::microsecs();
+    MACIBM_pace_frame_begins();
 }
 
 // Each kind of texture that failed to load is told once, then muted until
@@ -320,14 +154,14 @@ void MACIBM_event_proc()
     int h = 0, v = 0;
     PLAT_mouse_position(&h, &v);
     MACIBM_load_mxy(mnw.main_window, h, v);
-    note_quiet_breakers(h, v);
+    MACIBM_pace_watch(h, v);
     pump_events();
     // NOTE: motion only arrives with the queue: read the mouse again so the
     // rest of the frame sees where it is now.
     PLAT_mouse_position(&h, &v);
     MACIBM_load_mxy(mnw.main_window, h, v);
-    note_quiet_breakers(h, v);
-    g_pace.period_ms = MACIBM_frame_period_ms();
+    MACIBM_pace_watch(h, v);
+    MACIBM_pace_take_period();
     ztim_class::profile_chart("event", 0);
     ztim_class::profile_chart("netlist", 0);
     if (mnw.current_window == 0) {
@@ -340,22 +174,11 @@ void MACIBM_event_proc()
     menu_bar_hover();
     ztim_class::profile_chart("menu", 0);
     BTN_begin_focus_ring();
-    g_pred.kind = choose_frame_kind();
-    g_pred.draw_requested = g_pred.redraw_now = false;
-    // Without rasterizer discard (GL before 3.0) a resting frame is drawn;
-    // a hidden window's frame is rasterised then, and still not swapped.
-    if (g_pred.kind != frame_drawn && !OGL_record_set_discard(true) && g_pred.kind == frame_predicted)
-        g_pred.kind = frame_drawn;
+    MACIBM_pace_start_drawing();
     if (!mnw.dialog && g_app_update) g_app_update();
     mouse_help_per_wind(mnw.current_window);
     standard_gui();
-    // While a movie is being recorded the recorder swaps the frame itself;
-    // a frame nothing can be seen of is not swapped.
-    if (g_pred.kind != frame_drawn) end_undrawn_frame();
-    else if (!qtim.mov_per_frame()) OGL_sbuff();
-    OGL_record_set_discard(false);
-    check_frame(OGL_record_take());
-    g_pace.last_swap_us = ztim_class::microsecs();
+    MACIBM_pace_finish_drawing();
     ztim_class::profile_chart("sbuff", 0);
     ++ztim.frame_count;
     ztim_class::profile_chart("oglwork", 0);

@@ -2,7 +2,7 @@
 #include "bk_finishup.h"
 
 #include "UTL_cmdline.h"
-#include "bk_event.h"
+#include "bk_pace.h"
 #include "bk_globals.h"
 #include "bk_thread.h"
 #include "io_folders.h"
@@ -28,6 +28,8 @@ void MACIBM_finishup(int save)
     const MACIBM_frame_counts f = MACIBM_frame_kind_counts();
     jer << "Frames: " << f.drawn << " drawn, " << f.predicted << " resting and not rasterised (" << f.mispredicted
         << " of them differed and the next was drawn at once), " << f.unseen << " while the window was hidden.\n";
+    jer << "Frames while busy (the work moved the screen): " << f.busy << " in " << double(f.busy_us) * 1e-6
+        << " s, " << f.busy_drawn << " drawn.\n";
     // A failed close leaves the stream failed; later writes are dropped.
     jer.close();
     PLAT_events_reset();

@@ -7,12 +7,12 @@
 // a 64-bit signature of the frame; calls on other threads, texture uploads
 // and client-array draws count as changes, whatever thread makes them.
 // Frames of equal signature sent GL the same commands over the same texture
-// contents and left the same matrices: the frame loop (bk_event) uses that
-// to skip rasterising a frame that would not change the screen, and checks
-// it afterwards.
+// contents and left the same matrices: the frame pacing (bk_pace) uses
+// that to skip rasterising a frame that would not change the screen, and
+// checks it afterwards.
 // Owns: the signature being built, the change counter, whether the frame's
 // primitives are being discarded. Depends on: GL only. Does not: decide
-// anything about frames (bk_event does), or hash texture bytes (an upload
+// anything about frames (bk_pace does), or hash texture bytes (an upload
 // is a change).
 // Threads: the wrapped calls on any thread; OGL_record_attach, take and
 // set_discard on the frame loop's thread (the one with the main context).

@@ -7,7 +7,7 @@
 
 #include "OGL_record.h"
 
-using shell_test::ShellFixture;
+using shell_test::ShownWindowFixture;
 
 namespace {
 
@@ -86,13 +86,10 @@ GLuint make_texel()
     return t;
 }
 
-struct RestFixture : ShellFixture {
+struct RestFixture : ShownWindowFixture {
     void SetUp() override
     {
-        ShellFixture::SetUp();
-        stg.use_max_cpu = 0;
-        mnw.main_window = gl_->window();
-        PLAT_window_show(gl_->window(), 1);
+        ShownWindowFixture::SetUp();
         g_scene = scene();
         g_scene.texture = make_texel();
         MACIBM_set_app_update(app_step);
@@ -100,9 +97,7 @@ struct RestFixture : ShellFixture {
     void TearDown() override
     {
         glDeleteTextures(1, &g_scene.texture);
-        PLAT_window_show(gl_->window(), 0);
-        mnw.main_window = nullptr;
-        ShellFixture::TearDown();
+        ShownWindowFixture::TearDown();
     }
     // One resting frame: a whole period has passed, so the pump waits for
     // nothing.

@@ -88,6 +88,24 @@ struct ShellFixture : ::testing::Test {
     static sky_test::FakeClock clock;
 };
 
+// The shell with its window shown and the pump's real waits (no
+// "_use_max_cpu"), as frames that rest or skip drawing need it.
+struct ShownWindowFixture : ShellFixture {
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        stg.use_max_cpu = 0;
+        mnw.main_window = gl_->window();
+        PLAT_window_show(gl_->window(), 1);
+    }
+    void TearDown() override
+    {
+        PLAT_window_show(gl_->window(), 0);
+        mnw.main_window = nullptr;
+        ShellFixture::TearDown();
+    }
+};
+
 inline std::unique_ptr<gl_test::Context> ShellFixture::gl_;
 inline sky_test::FakeClock ShellFixture::clock;
 

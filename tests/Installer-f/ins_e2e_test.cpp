@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -344,6 +345,57 @@ TEST_F(EndToEnd, ProgressTextsAgreeDuringARealTransfer)
     const size_t x_at = end_line.find("having installed ") + 17, of_at = end_line.find(" of ", x_at);
     EXPECT_EQ(end_line.substr(x_at, of_at - x_at), end_line.substr(of_at + 4, end_line.find(" for the") - of_at - 4))
         << end_line;
+}
+
+// A real transfer, slowed by the server so that it lasts a while: the
+// program's own frame counters (logged at shutdown) say how many frames
+// were drawn while it ran; EXIT in the middle ends the run at once and
+// leaves every file that carries a release file's name whole.
+TEST_F(EndToEnd, ATransferDrawsAtMostTwentyFramesASecondAndExitLeavesNoHalfFile)
+{
+    serve_release(1);
+    sky_test::HttpServerProcess server({"--root", root, "--lifetime", "280", "--rule", "* chunk=1024 pause-ms=60"});
+    ASSERT_GT(server.port(), 0);
+    const std::string script = "wait_status To make the download\n"
+                               "click 480 89\n"
+                               "wait_window 1\n"
+                               "click 430 21\n"
+                               "wait_status OK I am installing\n"
+                               "wait_seconds 1.5\n"
+                               "click 985 89\n";
+    std::string log;
+    const std::string dest = tmp / "games/Skyrova/";
+    ASSERT_EQ(run_installer(server.port(), dest, script, &log), 0) << tail(log);
+    EXPECT_NE(log.find("EXIT clicked."), std::string::npos) << tail(log);
+    EXPECT_EQ(log.find("Installation complete."), std::string::npos) << "the transfer was still running";
+
+    const std::string tag = "Frames while busy (the work moved the screen): ";
+    const size_t at = log.find(tag);
+    ASSERT_NE(at, std::string::npos) << tail(log);
+    unsigned long frames = 0, drawn = 0;
+    float seconds = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + at + tag.size(), "%lu in %f s, %lu drawn", &frames, &seconds, &drawn), 3)
+        << log.substr(at, 200);
+    SCOPED_TRACE(log.substr(at, 200));
+    EXPECT_GE(seconds, 1.0f);
+    EXPECT_LE(seconds, 4.0f) << "EXIT ended the transfer at once";
+    EXPECT_GE(drawn, 1u);
+    EXPECT_LE(float(drawn), 20 * seconds + 2) << "at most 20 frames drawn a second";
+
+    // Whatever the transfer put under a real name is the release's file.
+    const std::string src = demo() + "demo/source-1/";
+    const std::string list = tmp / "files.txt";
+    ASSERT_EQ(sh("cd " + shell_quote(dest) + " && find . -type f | sort > " + shell_quote(list)), 0);
+    std::istringstream files(sky_test::read_file(list));
+    int whole = 0;
+    for (std::string f; std::getline(files, f);) {
+        const std::string rel = f.substr(2), a = src + "All/" + rel, l = src + "Linux/" + rel;
+        const std::string from = sky_test::path_exists(l) ? l : a;
+        if (!sky_test::path_exists(from)) continue;
+        EXPECT_EQ(sky_test::read_file(dest + rel), sky_test::read_file(from)) << rel << " is half-written";
+        ++whole;
+    }
+    EXPECT_GT(whole, 0) << "some files were installed before EXIT";
 }
 
 TEST(DriveScript, StepsAreParsedLineByLine)
