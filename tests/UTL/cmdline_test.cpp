@@ -1,6 +1,7 @@
 // The command line: options, their echo in the log, and the options that
 // print and end the program.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "UTL_cmdline.h"
 #include "test_support.h"
@@ -69,7 +70,12 @@ struct ProgramRun {
 ProgramRun run_installer(std::vector<std::string> args)
 {
     sky_test::TempDir dir;
-    args.insert(args.begin(), SKY_INSTALLER_EXE);
+    // A copy of its own: the program's folder is its working folder, and
+    // only one program may run from a working folder at a time.
+    const std::string program = dir / "installer";
+    sky_test::write_file(program, sky_test::read_file(SKY_INSTALLER_EXE));
+    ::chmod(program.c_str(), 0755);
+    args.insert(args.begin(), program);
     const std::string out = dir / "stdout";
     ProgramRun run;
     run.status = sky_test::run_program(args, {"SDL_VIDEODRIVER=offscreen"}, dir.path(), out, dir / "stderr");
