@@ -170,6 +170,9 @@ static int ignore_page(const std::string& url)
 int main(int argc, char** argv)
 {
     MACIBM_install_hooks();
+    // The builder runs no event loop for a GL alert window to live in: its
+    // alerts stay platform alerts, even while its progress strip is up.
+    MACIBM_set_alert_gl_form(nullptr);
     std::string log_path;
     if (!take_arguments(argc, argv, log_path)) {
         usage();

@@ -8,12 +8,15 @@
 
 #include <cstdio>
 
+#include "OGL_extensions.h"
 #include "OGL_texbind.h"
 #include "TEX_bmp.h"
 #include "UTL_cmdline.h"
 #include "UTL_exce.h"
 #include "UTL_remote_cmd.h"
 #include "bk_alert.h"
+#include "bk_alert_window.h"
+#include "bk_display.h"
 #include "bk_dialogs.h"
 #include "bk_event.h"
 #include "bk_finishup.h"
@@ -67,6 +70,10 @@ static int load_region_bitmap(const std::string& path, unsigned char*& pixels, i
     return 1;
 }
 
+// Worker threads get shared GL contexts once the extensions say the
+// driver allows them (glExt.threaded_avail stays 0 before).
+static int threaded_gl() { return glExt.threaded_avail; }
+
 // [SECTION] installation
 void MACIBM_install_hooks()
 {
@@ -81,8 +88,18 @@ void MACIBM_install_hooks()
     // Files: the command listing and the scenery library's region bitmaps.
     io_set_command_names(command_names);
     DSF_set_bitmap_loader(load_region_bitmap);
-    // Drawing: the texture manager's side of the drawing calls.
+    // Threads: the worker threads' shared GL contexts.
+    THREAD_gl_hooks gl_contexts;
+    gl_contexts.threaded_avail = threaded_gl;
+    gl_contexts.make_context_loader = MACIBM_make_context_loader;
+    gl_contexts.set_context_loader = MACIBM_set_context_loader;
+    THREAD_set_gl_hooks(gl_contexts);
+    // Drawing: the texture manager's side of the drawing calls, and its
+    // loading lines on the start-up screen (drawn once that screen is up).
     OGL_set_tex_manager(tman_ogl_side());
+    tman_set_show_init(MACIBM_show_init);
+    // Alerts as GL windows, once the shell's GL window exists (ogl_inited).
+    MACIBM_set_alert_gl_form(MACIBM_alert_window);
     // Widgets: Return in a modal window, the folder chooser, and the file
     // browser's window switch, frame and quit handling.
     keys_set_modal_return(MACIBM_handleclick);

@@ -222,8 +222,6 @@ static void restore_display()
     if (!THREAD_is_inited()) MACIBM_dispose_context_loaders();
 }
 
-static int threaded_gl() { return glExt.threaded_avail; }
-
 // A display that is named but cannot be opened, or a window or GL context
 // that cannot be made on it: nothing can be shown, so one line says so on
 // standard error and in the log, and the run ends.
@@ -273,20 +271,13 @@ void MACIBM_init(int argc, const char* const* argv)
     open_graphics();
     OGL_pix_specs(0);
     glExt.init_extensions();
-    THREAD_gl_hooks hooks;
-    hooks.threaded_avail = threaded_gl;
-    hooks.make_context_loader = MACIBM_make_context_loader;
-    hooks.set_context_loader = MACIBM_set_context_loader;
-    THREAD_set_gl_hooks(hooks);
     THREAD_make_workers();
     jer.flush();
-    tman_set_show_init(MACIBM_show_init);
     tman_register_blank();
     if (g_artwork_step) g_artwork_step();
     MACIBM_clear_menus(1);
     MACIBM_startwind(-1);
     OGL_pix_specs(0);
-    MACIBM_set_alert_gl_form(MACIBM_alert_window);
     ogl_inited = 1;
     MACIBM_setupforlang();
     MACIBM_show_init("Will init plugins.", nullptr);
