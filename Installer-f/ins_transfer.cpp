@@ -289,10 +289,12 @@ static void entry_failed(int entry, int server, bool refused)
 
 // A failed download: its entry is set aside, and the stream itself waits
 // as long before it takes another, so a dead connection is not asked for
-// every entry in turn.
+// every entry in turn. What arrived of the archive goes: another stream
+// may fetch the entry, and this one may not use the name again.
 static void download_failed(int k)
 {
     xfer_stream& s = next.stream[k];
+    (void)delete_file(stream_archive(k, s.archive_alt));
     entry_failed(s.entry, s.server, false);
     s.retry_wait = SRV_next_pause(s.retry_wait);
     s.retry_at = ztim.elapsed + s.retry_wait;
