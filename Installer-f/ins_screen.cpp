@@ -26,6 +26,7 @@
 #include "ins_start.h"
 #include "ins_tidy.h"
 #include "ins_transfer.h"
+#include "ins_transfer_run.h"
 #include "ins_web.h"
 #include "ins_windows.h"
 #include "io_errors.h"
@@ -292,7 +293,7 @@ void SCR_reset_for_tests() { scr = screen_state(); }
 // a new start also clears "INSTALLATION COMPLETE!".
 static void restart_streams(int clear_complete)
 {
-    reset_streams();
+    XRUN_stop_and_reset();
     if (clear_complete) next.all_done = 0;
 }
 
@@ -350,25 +351,6 @@ static float free_kilobytes()
     return -1;
 }
 
-// The transfer works until the frame must draw: up to the frame's end less
-// what the rest of the last frame took, never less than a floor so that it
-// moves on when drawing alone fills the frame. Without a frame period
-// ("_use_max_cpu") it works the floor of 10 ms.
-static uint64_t transfer_slice_end(uint64_t t0)
-{
-    static uint64_t last_slice_end = 0;  // the previous slice ended, clock us
-    static uint64_t draw_us = 5000;      // the rest of the frame after the slice, us
-    const uint64_t swapped = MACIBM_last_swap_us();
-    if (last_slice_end != 0 && swapped > last_slice_end && swapped - last_slice_end < 1000000)
-        draw_us = swapped - last_slice_end;
-    const uint64_t deadline = MACIBM_frame_deadline_us();
-    const uint64_t floor_us = MACIBM_frame_period_ms() == 0 ? 10000 : 4000;
-    uint64_t end = t0 + floor_us;
-    if (deadline > t0 + draw_us + floor_us) end = deadline - draw_us;
-    last_slice_end = end;
-    return end;
-}
-
 // The progress figures of this moment, all of one quantity: installed
 // kilobytes (a running download counts its file's share received) of those
 // to install.
@@ -387,34 +369,29 @@ static scr_progress_in progress_now()
     return in;
 }
 
-// The transfer's slice of the frame, then the panel of phase 1. A finished
+// The panel of phase 1: the transfer runs on its own thread (started by
+// the first such frame) and this frame shows where it stands. A finished
 // transfer shows its figures before the reset clears them, at 100%.
 static scr_panel installing_panel()
 {
     MACIBM_pace_busy();  // the transfer moves the screen: frames at the busy pace
-    const uint64_t slice_end = transfer_slice_end(ztim_class::microsecs());
+    if (!XRUN_running()) XRUN_start();
+    XRUN_publish();
     bool ended = false, completed = false;
     scr_progress_in in;
-    while (stg.phase == 1 && ztim_class::microsecs() < slice_end) {
-        int r = grab_files();
-        if (r == 1 || stg.install_error) {
-            ended = true;
-            in = progress_now();
-            completed = r == 1 && !stg.install_error;
-            stg.phase = 2;
-            // A transfer that failed before its first file leaves nothing
-            // behind, not even the folders made for it.
-            const bool installed_nothing = next.kb_done_zipped == 0 && next.kb_done_expanded == 0;
-            restart_streams(0);
-            jer << (stg.install_error ? "Installation stopped by an error.\n" : "Installation complete.\n");
-            if (stg.install_error && installed_nothing) TIDY_remove_made_folders();
-            LOCK_release();
-            break;
-        }
-        // Between steps the slice sleeps until a connection can go on
-        // rather than spinning; a worker's end is seen within the wait.
-        const uint64_t now = ztim_class::microsecs();
-        if (now < slice_end) XFER_wait(std::min<uint64_t>(slice_end - now, xfer_wait_us));
+    const int r = XRUN_result();
+    if (r != 0) {
+        ended = true;
+        in = progress_now();
+        completed = r == 1 && !stg.install_error;
+        stg.phase = 2;
+        // A transfer that failed before its first file leaves nothing
+        // behind, not even the folders made for it.
+        const bool installed_nothing = next.kb_done_zipped == 0 && next.kb_done_expanded == 0;
+        restart_streams(0);
+        jer << (stg.install_error ? "Installation stopped by an error.\n" : "Installation complete.\n");
+        if (stg.install_error && installed_nothing) TIDY_remove_made_folders();
+        LOCK_release();
     }
     if (!ended) in = progress_now();
     const float target = SCR_target_fraction(in.got_kb, in.down_req_kb, in.kb_done_expanded, in.disk_req_kb);

@@ -2,7 +2,8 @@
 // frame step the shell calls while the main window is current: it polls
 // the server list and directory downloads, reads and compares the
 // directory, reacts to DESTINATION, preferences, INSTALL, BUY ONLINE and
-// EXIT, runs the transfer engine for 10 ms of each frame while installing,
+// EXIT, starts the transfer on its own thread (ins_transfer_run) and, while
+// it runs, shows what it has done and puts its log lines and alerts out,
 // and shows status, sizes, free disk space, progress, rate and time left.
 // The texts and figures the screen shows are computed by the SCR_
 // functions below from plain values, so they hold no GL and no globals.
@@ -11,7 +12,8 @@
 // decision and transfer modules, the windows (ins_windows), the start-up
 // (pick_dest_path), the destination lock (ins_lock), the HTTP client, the clock, the widgets and the drawing
 // module. Does not: decide per file or move files itself.
-// Threads: main thread only.
+// Threads: main thread only; it reads the transfer's state while the frame
+// holds the engine (ins_transfer_run).
 #pragma once
 
 #include <string>

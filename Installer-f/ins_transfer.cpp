@@ -38,6 +38,9 @@
 
 // [SECTION] globals
 next_class next;
+static thread_local xfer_alert_sink g_alert_sink = nullptr;  // this thread's, or null: shown at once
+
+void XFER_set_alert_sink(xfer_alert_sink sink) { g_alert_sink = sink; }
 
 // [SECTION] small helpers
 static std::string folder_of(const std::string& path)
@@ -91,10 +94,10 @@ static void set_state(int k, xfer_state to)
     xfer_stream& s = next.stream[k];
     if (s.state == to) return;
     if (stg.log_actions) {
-        jer << "Stream " << k << ": " << state_name(s.state) << " -> " << state_name(to);
+        jer_here() << "Stream " << k << ": " << state_name(s.state) << " -> " << state_name(to);
         if (to != xfer_idle && to != xfer_wanting && size_t(s.entry) < sim_info.size())
-            jer << " (" << version_of(s.entry).path << ")";
-        jer << ".\n";
+            jer_here() << " (" << version_of(s.entry).path << ")";
+        jer_here() << ".\n";
     }
     s.state = to;
 }
@@ -127,11 +130,13 @@ static void report_unpack_failure(int r, const std::string& archive, const std::
 {
     stg.install_error = 1;
     if (!next.alerted.insert(r).second) {
-        jer << "The installer cannot extract " << destination << " either: " << error_str(r) << "\n";
+        jer_here() << "The installer cannot extract " << destination << " either: " << error_str(r) << "\n";
         return;
     }
-    MACIBM_ALERT(0, "The installer cannot extract a file.", "Error: " + error_str(r),
-                 "Compressed File: " + archive, "Destination: " + destination, t_alert);
+    const std::string lines[4] = {"The installer cannot extract a file.", "Error: " + error_str(r),
+                                  "Compressed File: " + archive, "Destination: " + destination};
+    if (g_alert_sink) g_alert_sink(lines);
+    else MACIBM_ALERT(0, lines[0], lines[1], lines[2], lines[3], t_alert);
 }
 
 // What the disk work of one unpacking came to.
@@ -178,9 +183,9 @@ static xfer_unpack finish_report(const xfer_unpacking& u, const unpack_outcome& 
 {
     if (alert && o.status == zip_install_write_failed) report_unpack_failure(o.r, u.archive, u.destination);
     if (stg.log_actions) {
-        jer << "EXPANDING file " << u.destination << ", with result=" << o.r << ".\n";
-        jer << "CHMODING  file " << u.destination << ", with result=" << o.c << ".\n";
-        jer << "DELETING  file " << u.archive << ", with result=" << o.d << ".\n";
+        jer_here() << "EXPANDING file " << u.destination << ", with result=" << o.r << ".\n";
+        jer_here() << "CHMODING  file " << u.destination << ", with result=" << o.c << ".\n";
+        jer_here() << "DELETING  file " << u.archive << ", with result=" << o.d << ".\n";
     }
     if (o.status == zip_install_done) return xfer_unpacked;
     return o.status == zip_install_bad_archive ? xfer_bad_archive : xfer_unpack_failed;
@@ -239,7 +244,7 @@ static bool collect_from_worker(xfer_unpacking& u, int wait_ms, bool alert, xfer
     xfer_worker_unpack* w = u.worker;
     if (!THREAD_is_done(w->call, wait_ms)) return false;
     THREAD_cleanup(w->call);
-    jer << w->log.str();
+    jer_here() << w->log.str();
     if (w->outcome.status != zip_install_cancelled) *out = finish_report(w->u, w->outcome, alert);
     else *out = xfer_unpack_failed;
     delete w;
@@ -341,7 +346,7 @@ static void nuke_entry(const std::string& destination)
     stg.file_action = 0;
     const int r = delete_file(destination);
     if (stg.log_actions)
-        jer << "now we want to nuke a file: DELETING  file " << destination << ", with result=" << r << ".\n";
+        jer_here() << "now we want to nuke a file: DELETING  file " << destination << ", with result=" << r << ".\n";
     // Every folder that held the file, strictly inside the destination.
     std::string folder = folder_of(destination);
     while (folder.size() > dest_dir_path.size()) {
@@ -477,7 +482,7 @@ static entry_step step_entry(int k)
     if (path_has_no_file(v.path)) {
         // The reader never stores such a path; should one get here, it names
         // no file to fetch or delete.
-        jer << "Transfer: passing over " << v.path << ": the path has no file.\n";
+        jer_here() << "Transfer: passing over " << v.path << ": the path has no file.\n";
         return step_finished;
     }
     if (v.nuke) {
@@ -526,7 +531,7 @@ static void remove_emptied_folders()
         std::vector<int> codes;
         if (opensave_getitems(*it, 0, names, codes) != 0) continue;
         const int r = delete_file(*it);
-        if (stg.log_actions) jer << "cleanup: DELETING  file " << *it << ", with result=" << r << ".\n";
+        if (stg.log_actions) jer_here() << "cleanup: DELETING  file " << *it << ", with result=" << r << ".\n";
     }
 }
 

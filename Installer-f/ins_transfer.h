@@ -4,7 +4,8 @@
 // every file marked nuke, removes the folders those deletions emptied and,
 // when asked, renames the destination folder to the release name.
 // grab_files does one step of every active stream and returns at once; the
-// screen calls it repeatedly for its slice of each frame. The number of
+// transfer's own thread (ins_transfer_run) calls it as the connections
+// are ready. The number of
 // streams follows the measured rate (or the "_stream_count" preference).
 // Each stream is one record whose state changes in one place.
 // A failed download or a refused archive sets its entry aside: the entry
@@ -23,17 +24,20 @@
 // One unpack path: the install job runs on a worker thread when there are
 // workers (the stream goes on downloading its next entry meanwhile, one
 // call per stream at a time), else on this thread a slice
-// (xfer_unpack_slice bytes) per step, so a large file does not hold up the
-// frame. A failure to write the destination is shown once per kind and
+// (xfer_unpack_slice bytes) per step, so a large file does not keep the
+// frame from the engine. A failure to write the destination is shown once per kind and
 // transfer.
 // Owns: the stream table `next`. Depends on: the HTTP client (http), the
 // zip layer's install job, the file operations, the release model, the
 // server choice, the installer globals and stg, the clock ztim, the alert
 // channel, the log jer. Does not: draw, decide per file, or make folders
 // (ins_dirs).
-// Threads: main thread only; the install jobs run on the worker threads
-// when there are any (each call has its own copies of what it reads, and
-// its log lines are written to jer when the stream collects it).
+// Threads: one thread at a time: the main thread, or the transfer's own
+// thread (ins_transfer_run) while the frame does not hold it; the install
+// jobs run on the worker threads when there are any (each call has its own
+// copies of what it reads, and its log lines are written to the log when
+// the stream collects it). Its log lines go to jer_here(), its alerts to
+// the calling thread's alert sink when it has one.
 #pragma once
 
 #include <cstdint>
@@ -140,11 +144,17 @@ xfer_unpack extract_and_delete_file(std::string archive, std::string destination
 uint64_t XFER_listed_limit(float size_kb);
 
 // Waits up to us microseconds until a stream's connection can take its next
-// step; the screen calls it between steps of its slice so that the main
-// thread sleeps while nothing arrives. Workers' ends do not wake it: the
-// screen waits at most xfer_wait_us at a time.
+// step; the transfer's thread calls it between steps so that it sleeps
+// while nothing arrives. Workers' ends do not wake it: the thread waits at
+// most xfer_wait_us at a time.
 void XFER_wait(uint64_t us);
 const uint64_t xfer_wait_us = 500;
+
+// Where the engine's alerts go on the calling thread: null (the default)
+// shows each at once; the transfer's own thread keeps them for the main
+// thread.
+typedef void (*xfer_alert_sink)(const std::string lines[4]);
+void XFER_set_alert_sink(xfer_alert_sink sink);
 
 // How many streams have their archive put in place on a worker thread.
 int XFER_unpacking();

@@ -22,6 +22,7 @@
 #include "ins_screen.h"
 #include "ins_start.h"
 #include "ins_transfer.h"
+#include "ins_transfer_run.h"
 #include "ins_web.h"
 #include "ins_windows.h"
 #include "http.h"
@@ -65,7 +66,7 @@ static void check_stored_destination(const std::string& fallback)
 // finish first.
 static int end_run()
 {
-    reset_streams();
+    XRUN_stop_and_reset();
     MACIBM_finishup(1);
     return INS_drive_result();
 }
@@ -96,6 +97,10 @@ int main(int argc, char** argv)
     CHO_set_question(INS_question_window);
     INS_drive_start();
     MACIBM_set_app_update(APP_update);
+    MACIBM_frame_hold hold;
+    hold.take = XRUN_take;
+    hold.give = XRUN_give;
+    MACIBM_set_frame_hold(hold);
     while (!app_done) MACIBM_event_proc();
     MACIBM_end_run_now();
 }

@@ -20,7 +20,7 @@ TSAN_OPTIONS=halt_on_error=1 tests/tests_UTL
 LP_NUM_THREADS=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TSAN_OPTIONS=halt_on_error=1 \
   tests/tests_OOPS_cpp --gtest_filter='TmanAsync.*:*QtimRecord*'
 LP_NUM_THREADS=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TSAN_OPTIONS=halt_on_error=1 \
-  tests/tests_Installer-f --gtest_filter='TransferWorkers.*:DirectoryCompare.HashingOnWorkers*'
+  tests/tests_Installer-f --gtest_filter='TransferWorkers.*:TransferThread.*:DirectoryCompare.HashingOnWorkers*'
 LP_NUM_THREADS=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TSAN_OPTIONS=halt_on_error=1 \
   tests/tests_OGL --gtest_filter='OGL_record.*'
 LP_NUM_THREADS=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TSAN_OPTIONS=halt_on_error=1 \

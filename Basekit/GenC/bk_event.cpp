@@ -20,11 +20,39 @@
 
 // [SECTION] state
 static MACIBM_frame_step g_app_update = nullptr;
+static MACIBM_frame_hold g_hold;     // the application's hold on the frame's work
+static int g_hold_depth = 0;         // frames running, one inside another
 static int g_win_started = 0;        // the first frame has opened its window
 static int g_os_mouse_showing = 1;   // the platform cursor is visible
 static int g_mouse_was_plugin = 0;   // the previous cursor kind was 1
 
 void MACIBM_set_app_update(MACIBM_frame_step step) { g_app_update = step; }
+
+// [SECTION] the frame hold
+void MACIBM_set_frame_hold(const MACIBM_frame_hold& hold) { g_hold = hold; }
+
+// Only the outermost frame takes and gives the hold: a modal window's
+// frames run inside a frame that holds it already.
+static void hold_frame()
+{
+    if (g_hold_depth++ == 0 && g_hold.take) g_hold.take();
+}
+
+static void release_frame()
+{
+    if (--g_hold_depth == 0 && g_hold.give) g_hold.give();
+}
+
+// The pump's wait is not the frame's work.
+static void release_for_wait()
+{
+    if (g_hold_depth == 1 && g_hold.give) g_hold.give();
+}
+
+static void hold_after_wait()
+{
+    if (g_hold_depth == 1 && g_hold.take) g_hold.take();
+}
 
 void MACIBM_event_reset_for_tests()
 {
@@ -90,8 +118,11 @@ static void pump_events()
 {
     MACIBM_pace_take_period();
     plat_event e;
-    while (PLAT_next_event(&e, MACIBM_pump_wait_ms())) {
-        if (e.kind == plat_ev_null) break;
+    for (;;) {
+        release_for_wait();
+        const bool got = PLAT_next_event(&e, MACIBM_pump_wait_ms());
+        hold_after_wait();
+        if (!got || e.kind == plat_ev_null) break;
         MACIBM_pace_note_activity();
         if (e.kind == plat_ev_wheel) {
             mnw.wheel += int32_t(e.message);
@@ -141,6 +172,7 @@ static void menu_bar_hover()
 void MACIBM_event_proc()
 {
     ztim_class::profile_chart("init", 0);
+    hold_frame();
     return_hit = escape_hit = delete_hit = 0;
     mnw.mouse_down = mnw.mouse_up = mnw.key_hit = 0;
     if (mnw.current_window == -1) mnw.current_window = 0;
@@ -178,6 +210,7 @@ void MACIBM_event_proc()
     if (!mnw.dialog && g_app_update) g_app_update();
     mouse_help_per_wind(mnw.current_window);
     standard_gui();
+    release_frame();
     MACIBM_pace_finish_drawing();
     ztim_class::profile_chart("sbuff", 0);
     ++ztim.frame_count;

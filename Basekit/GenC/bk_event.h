@@ -9,7 +9,7 @@
 // SIGTERM, SIGINT) sets app_done and is logged, naming the modal window
 // open if any (bk_modal). Modal windows call it once per pass of their own
 // loop.
-// Owns: the application's per-frame step pointer, the frame's statics (the
+// Owns: the application's per-frame step pointer and frame hold, the frame's statics (the
 // first-frame flag, the cursor's visibility). Depends on: plat_events, the
 // windows module, keys, the clock, the thread layer's alert queues, the
 // drawing module, the frame pacing (bk_pace), the widget calls, bk_modal
@@ -39,6 +39,19 @@ void MACIBM_clock_frame(ztim_class& clock);
 // frame in which no dialog window is current. Null: nothing is drawn.
 typedef void (*MACIBM_frame_step)();
 void MACIBM_set_app_update(MACIBM_frame_step step);
+
+// The application's hold on the frame's own work. An application thread
+// that reads what the frame writes (the clock, the globals the screen
+// shows and sets) runs only while the frame gives the hold: take is called
+// when a frame begins and after each wait of the pump, give before each
+// such wait and before the frame is rasterised and swapped. A frame run
+// inside another (a modal window's loop) keeps the outer frame's hold.
+// Either member may be null.
+struct MACIBM_frame_hold {
+    void (*take)() = nullptr;
+    void (*give)() = nullptr;
+};
+void MACIBM_set_frame_hold(const MACIBM_frame_hold& hold);
 
 // The first frame opens its window again, and the cursor counts as shown.
 void MACIBM_event_reset_for_tests();

@@ -39,6 +39,8 @@ struct pace_record {
     uint64_t frame_start_us = 0;    // the current frame began (its pump ended), clock us
     int      period_ms = 0;         // the current frame's period, ms
     uint64_t last_swap_us = 0;      // the previous frame's swap ended, clock us
+    uint64_t draw_start_us = 0;     // the current frame began drawing, clock us
+    uint64_t busy_draw_us = 0;      // drawing a busy frame takes, averaged over the drawn ones, us; 0 unknown
     uint64_t last_activity_us = 0;  // last input, running download or window change, clock us
     int      last_window = -2;      // the current window id the previous look saw
     int      mouse_x = -1, mouse_y = -1;  // the mouse position the previous look saw, px
@@ -92,6 +94,12 @@ int MACIBM_pump_ticks()
 }
 
 // [SECTION] frame pacing
+static int busy_period_ms()
+{
+    const int drawing_ms = int(g_pace.busy_draw_us * 3 / 1000);
+    return std::min(MACIBM_busy_slow_ms, std::max(MACIBM_busy_ms, drawing_ms));
+}
+
 int MACIBM_frame_period_ms()
 {
     const int ticks = MACIBM_pump_ticks();
@@ -101,7 +109,7 @@ int MACIBM_frame_period_ms()
     // NOTE: on a software renderer drawing a frame costs more CPU than a
     // transfer's frame of work: a busy screen is drawn no faster than its
     // progress needs to look smooth, and input keeps this pace.
-    if (busy()) return std::max(period, MACIBM_busy_ms);
+    if (busy()) return std::max(period, busy_period_ms());
     return frames_rest() ? std::max(period, MACIBM_rest_ms) : period;
 }
 
@@ -204,12 +212,17 @@ static void check_frame(const OGL_frame_calls& calls)
 static void count_busy_frame(uint64_t now)
 {
     ++g_pace.counts.busy;
-    if (g_pace.kind == pace_drawn) ++g_pace.counts.busy_drawn;
+    if (g_pace.kind == pace_drawn) {
+        ++g_pace.counts.busy_drawn;
+        const uint64_t took = now - g_pace.draw_start_us;
+        g_pace.busy_draw_us = g_pace.busy_draw_us == 0 ? took : (3 * g_pace.busy_draw_us + took) / 4;
+    }
     if (g_pace.last_swap_us != 0) g_pace.counts.busy_us += now - g_pace.last_swap_us;
 }
 
 void MACIBM_pace_start_drawing()
 {
+    g_pace.draw_start_us = ztim_class::microsecs();
     g_pace.kind = choose_kind();
     // The frame now meets what was asked of it; asks made while it runs
     // are for the next one.

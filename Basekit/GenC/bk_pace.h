@@ -37,8 +37,13 @@ const float MACIBM_quiet_seconds = 2.0f;  // quiet time before the frames rest, 
 // While the application's work moves the screen on its own (a transfer's
 // progress), frames come at the busy period whatever the input, and one
 // whose calls repeat the last two frames' is not rasterised, as a resting
-// one: the work fills each frame, and input waits at most about a period.
-const int MACIBM_busy_ms = 50;            // busy frame period, ms (20 frames per second)
+// one: input waits at most about a period. The busy period is three times
+// what drawing a busy frame takes (its drawing and swap, averaged over the
+// drawn ones), within the bounds below: on a loaded machine, where drawing
+// takes longer, the frames leave the work most of the process's share and
+// still move the screen more than ten times a second.
+const int MACIBM_busy_ms = 50;            // shortest busy frame period, ms (20 frames per second)
+const int MACIBM_busy_slow_ms = 80;       // longest, ms (12.5 frames per second)
 
 // The application's frame step calls it in every frame in which such work
 // runs; the next frame is paced as busy.
@@ -51,7 +56,7 @@ int MACIBM_frame_period_ms();
 int MACIBM_pump_wait_ms();
 // When the current frame began and when it should end (its start plus its
 // period), clock microseconds (ztim_class::microsecs). Work that fills the
-// frame, like the installer's transfer slice, stops before the end.
+// frame stops before the end.
 uint64_t MACIBM_frame_start_us();
 uint64_t MACIBM_frame_deadline_us();
 // When the previous frame's buffers were swapped, clock microseconds.

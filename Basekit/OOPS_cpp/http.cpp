@@ -564,11 +564,11 @@ static void log_failure(down_class& r, const std::string& server, const std::str
                         const std::string& file)
 {
     if (!r.socket && r.error == err_net_host_not_found)
-        jer << "Translated server " << server << " to IP addy: 0.0.0.0 and port = " << r.port << "\n";
-    if (!r.fail_reason.empty()) jer << "HTTP server " << server << " " << r.fail_reason << "\n";
+        jer_here() << "Translated server " << server << " to IP addy: 0.0.0.0 and port = " << r.port << "\n";
+    if (!r.fail_reason.empty()) jer_here() << "HTTP server " << server << " " << r.fail_reason << "\n";
     const int stage = r.stage();
     const bool is_err = r.error != 0 || !r.socket || stage == 2;
-    jer << "HTTP Error for " << file << "\n"
+    jer_here() << "HTTP Error for " << file << "\n"
         << "   server     =" << server << "\n"
         << "   file       =" << path << "\n"
         << "   IsDone     =" << (stage == 3 ? 1 : 0) << "\n"
@@ -577,7 +577,7 @@ static void log_failure(down_class& r, const std::string& server, const std::str
         << "   GetStat    =" << stage << "\n"
         << "   GetOSErr   =" << r.os_error() << "\n"
         << "   response   =" << r.status_text << " (#" << r.status_code << ")\n\n";
-    jer.flush();
+    jer_here().flush();
 }
 
 void http_class::wait_for_slots(int first, int count, int64_t timeout_us)

@@ -8,7 +8,9 @@
 // alert channel (wrong calls only), app_path. Does not: retry, follow
 // redirections, decode chunked bodies, keep connections alive, or read the
 // preferences file (that module fills the proxy fields).
-// Threads: main thread only (the receive buffer is shared by all slots).
+// Threads: one thread at a time (the receive buffer is shared by all
+// slots): the main thread, or an application thread that takes turns with
+// it; a slot's failure lines go to that thread's jer_here().
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 // Frames while the application's work moves the screen on its own (a
 // transfer): real frames on a real GL context and a fake clock, with an
-// application that, like the installer's transfer, works until its frame's
-// end less its drawing time and then draws a progress bar.
+// application whose work runs elsewhere (like the installer's transfer on
+// its own thread) and whose frame draws a progress bar, at a cost the test
+// sets.
 #include "shell_fixture.h"
 
 using shell_test::ShownWindowFixture;
@@ -38,12 +39,7 @@ struct BusyFixture : ShownWindowFixture {
             PLAT_inject_key(1, 40, 0, "", 0);
             PLAT_inject_key(0, 40, 0, "", 0);
         }
-        if (g_app.busy) {
-            MACIBM_pace_busy();
-            // The work's slice: up to the frame's end less the drawing.
-            const uint64_t end = MACIBM_frame_deadline_us(), now = ztim_class::microsecs();
-            if (end > now + g_app.draw_us) clock.advance_us(end - g_app.draw_us - now);
-        }
+        if (g_app.busy) MACIBM_pace_busy();
         if (g_app.moving) g_app.bar += 1;
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
@@ -85,9 +81,10 @@ MACIBM_frame_counts minus(const MACIBM_frame_counts& a, const MACIBM_frame_count
 }  // namespace
 
 // While busy, frames come at most 20 a second; a moving bar is drawn in
-// each (still more than 10 a second when its drawing takes longer than the
-// period), a still screen in none but the first; once the work is over
-// and all is quiet the frames rest.
+// each, a still screen in none but the first. Where drawing takes longer
+// (a loaded machine), frames come three times its cost apart, at most
+// 80 ms, or as soon as the drawing allows when it takes longer. Once
+// the work is over and all is quiet the frames rest.
 TEST_F(BusyFixture, BusyFramesComeTwentyASecondAndAreDrawnOnlyWhenTheScreenChanges)
 {
     struct row {
@@ -100,9 +97,10 @@ TEST_F(BusyFixture, BusyFramesComeTwentyASecondAndAreDrawnOnlyWhenTheScreenChang
     };
     const row rows[] = {
         {"bar moving", true, true, 15000, 38, 41, 41, MACIBM_busy_ms},
-        {"drawing longer than the period", true, true, 70000, 27, 29, 29, MACIBM_busy_ms},
         {"still screen", true, false, 15000, 0, 2, 41, MACIBM_busy_ms},
         {"moving again", true, true, 15000, 38, 41, 44, MACIBM_busy_ms},
+        {"drawing takes 25 ms: a loaded machine", true, true, 25000, 26, 31, 31, 75},
+        {"drawing longer than the longest period", true, true, 90000, 21, 23, 23, MACIBM_busy_slow_ms},
         {"work over, screen still and quiet", false, false, 1000, 0, 1, 21, MACIBM_rest_ms},
     };
     frame();
@@ -120,7 +118,7 @@ TEST_F(BusyFixture, BusyFramesComeTwentyASecondAndAreDrawnOnlyWhenTheScreenChang
         EXPECT_LE(frames, uint64_t(r.max_frames)) << r.what;
         EXPECT_EQ(d.busy, r.busy ? frames : 0) << r.what;
         EXPECT_EQ(d.busy_drawn, r.busy ? d.drawn : 0) << r.what;
-        EXPECT_EQ(MACIBM_frame_period_ms(), r.period_ms) << r.what;
+        EXPECT_NEAR(MACIBM_frame_period_ms(), r.period_ms, 1) << r.what;
     }
 }
 

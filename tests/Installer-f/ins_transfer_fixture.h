@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 
+#include "bk_thread.h"
 #include "http.h"
 #include "http_server_process.h"
 #include "ins_choose.h"
@@ -250,6 +251,32 @@ protected:
     bool list_archive_sizes = false;  // publish lists each archive's own size (else the file's)
     std::unique_ptr<sky_test::HttpServerProcess> server;
     bool saw_server_fail = false;
+};
+
+// The same with the worker threads running; the test drives the engine
+// itself after begin_install.
+class WorkersTransferTest : public TransferTest {
+protected:
+    void SetUp() override
+    {
+        THREAD_init();
+        THREAD_make_workers();
+        TransferTest::SetUp();
+    }
+    void TearDown() override
+    {
+        TransferTest::TearDown();
+        EXPECT_EQ(XFER_unpacking(), 0);
+        THREAD_shutdown();
+    }
+    // Reads, makes the folders and decides as install() does.
+    void begin_install()
+    {
+        ASSERT_EQ(read_directory(temp_path + "directory.txt", "scan"), 3);
+        make_dirs();
+        ASSERT_EQ(choose_files(), 1);
+        reset_streams();
+    }
 };
 
 }  // namespace xfer_fixture

@@ -3,36 +3,14 @@
 // be those of the single-threaded engine: the same files and checks, the
 // failover on a bad archive, each file's log lines in order; a reset waits
 // for the calls, and parallel streams never share a temporary name.
-#include "bk_thread.h"
 #include "ins_transfer_fixture.h"
 
 namespace {
 
 using xfer_fixture::release_file;
 
-class TransferWorkers : public xfer_fixture::TransferTest {
+class TransferWorkers : public xfer_fixture::WorkersTransferTest {
 protected:
-    void SetUp() override
-    {
-        THREAD_init();
-        THREAD_make_workers();
-        TransferTest::SetUp();
-    }
-    void TearDown() override
-    {
-        TransferTest::TearDown();
-        EXPECT_EQ(XFER_unpacking(), 0);
-        THREAD_shutdown();
-    }
-    // Reads, makes the folders and decides as install() does; the test
-    // then drives the engine itself.
-    void begin_install()
-    {
-        ASSERT_EQ(read_directory(temp_path + "directory.txt", "scan"), 3);
-        make_dirs();
-        ASSERT_EQ(choose_files(), 1);
-        reset_streams();
-    }
     // Every file of the release arrived once, whole, with no archive refused.
     void expect_each_once(const std::vector<release_file>& files)
     {

@@ -45,6 +45,7 @@ static bool record_alert(int return_window, const std::string lines[4], int type
     a.type = type;
     a.file = file ? file : "";
     a.line = line;
+    a.log_at = long(jer.tellp());
     g_alerts.push_back(a);
     if (type == t_exit) throw FatalAlert(a);
     return true;

@@ -19,6 +19,7 @@ struct RecordedAlert {
     int type = 0;
     std::string file;
     int line = 0;
+    long log_at = -1;  // the log's length when it came: the lines before it (LogCapture's text)
 };
 
 // Thrown out of a fatal alert (type 2) while an AlertRecorder is active, so
