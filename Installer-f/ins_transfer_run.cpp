@@ -10,6 +10,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -80,8 +81,10 @@ static void* run_engine(void*)
     XFER_set_alert_sink(keep_alert);
     for (;;) {
         // The frame comes first: a step takes a fraction of a millisecond,
-        // a frame that waits for the engine is late on the screen.
-        while (g_run.frame_wants.load()) std::this_thread::yield();
+        // a frame that waits for the engine is late on the screen. The
+        // thread sleeps rather than spins meanwhile: on a loaded machine
+        // the frame's thread may wait a while for a processor.
+        while (g_run.frame_wants.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
         std::unique_lock<std::mutex> hold(g_run.engine);
         if (g_run.stop) break;
         const int r = grab_files();

@@ -50,6 +50,7 @@ struct pace_record {
     uint64_t last_signature = 0;    // the previous frame's call signature
     uint64_t frames = 0;            // frames finished
     uint64_t busy_through = 0;      // the last frame (1-based) whose step said its work runs; 0 none
+    bool     last_busy = false;     // the previous finished frame was busy
     MACIBM_frame_counts counts;
 };
 
@@ -242,7 +243,11 @@ void MACIBM_pace_finish_drawing()
     OGL_record_set_discard(false);
     check_frame(OGL_record_take());
     const uint64_t now = ztim_class::microsecs();
-    if (g_pace.busy_through == ++g_pace.frames) count_busy_frame(now);
+    // A spell of busy frames counts from its second frame: the first one's
+    // time since the last swap began in a frame of another pace.
+    const bool busy_frame = g_pace.busy_through == ++g_pace.frames;
+    if (busy_frame && g_pace.last_busy) count_busy_frame(now);
+    g_pace.last_busy = busy_frame;
     g_pace.last_swap_us = now;
 }
 

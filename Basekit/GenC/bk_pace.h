@@ -78,7 +78,7 @@ struct MACIBM_frame_counts {
     uint64_t unseen = 0;        // the window was hidden
     uint64_t predicted = 0;     // resting, not rasterised
     uint64_t mispredicted = 0;  // of them, frames whose calls differed: the next one was drawn at once
-    uint64_t busy = 0;          // frames of every kind in which the application's work ran
+    uint64_t busy = 0;          // frames of every kind in which the application's work ran, from each spell's second
     uint64_t busy_drawn = 0;    // of them, drawn
     uint64_t busy_us = 0;       // their time, swap to swap, us
 };
