@@ -75,6 +75,7 @@ int main(int argc, char** argv)
 {
     const std::string started_in = start_folder();
     MACIBM_set_artwork_step(register_artwork);
+    MACIBM_set_workers_gl(0);  // the workers unpack and hash; all drawing is on this thread
     MACIBM_init(argc, argv);
     MACIBM_finishup_steps steps = MACIBM_get_finishup_steps();
     steps.write_preferences = write_preferences;

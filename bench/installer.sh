@@ -177,8 +177,8 @@ mkdir -p "$root/bench/results"
   echo "mode  round  fresh ours  ref    ratio | update ours  ref    ratio | fresh wall  xfer   cpu  fps drawn cores peakMB | update wall  xfer   cpu  fps drawn cores peakMB | load"
   awk '{ printf "%-5s %5d  %8.2f %6.2f %6.2f | %9.2f %6.2f %6.2f | %8.2f %5.2f %5.2f %4.0f %5.1f %5.2f %6.1f | %9.2f %5.2f %5.2f %4.0f %5.1f %5.2f %6.1f | %s\n",
          $1, $2, $3, $4, $3 / $4, $5, $6, $5 / $6, $13, $14, $15, $7, $16, $8, $9 / 1024, $17, $18, $19, $10, $20, $11, $12 / 1024, $21 }' "$work/rows"
-  awk '{ f[$1] += $3 / $4; u[$1] += $5 / $6; cf[$1] += $15; cu[$1] += $19; n[$1]++ }
-       END { for (m in n) printf "%s: mean ratio ours / reference: fresh %.2f, update %.2f (target: at most %s); mean cpu fresh %.2f s, update %.2f s\n", m, f[m] / n[m], u[m] / n[m], m == "busy" ? "0.9" : "0.35", cf[m] / n[m], cu[m] / n[m]
+  awk '{ f[$1] += $3 / $4; u[$1] += $5 / $6; wf[$1] += $13 / $4; wu[$1] += $17 / $6; cf[$1] += $15; cu[$1] += $19; n[$1]++ }
+       END { for (m in n) printf "%s: mean ratio ours / reference, whole process: fresh %.2f, update %.2f (target: at most %s); from the first frame: fresh %.2f, update %.2f; mean cpu fresh %.2f s, update %.2f s\n", m, wf[m] / n[m], wu[m] / n[m], m == "busy" ? "0.9" : "0.35", f[m] / n[m], u[m] / n[m], cf[m] / n[m], cu[m] / n[m]
              if (n["quiet"] && n["busy"]) printf "program cpu busy / quiet: fresh %.2f, update %.2f (target: at most 1.3)\n", (cf["busy"] / n["busy"]) / (cf["quiet"] / n["quiet"]), (cu["busy"] / n["busy"]) / (cu["quiet"] / n["quiet"]) }' "$work/rows"
   echo "fps: frames a second during the transfer (all of them); drawn: of them, drawn frames a second (the program's own count); cores: the program's CPU time over wall time during the transfer"
   echo "targets: during the transfer at most 20 frames drawn a second and the bar moving at least 10 times a second; peak memory of the whole program under 200 MB"

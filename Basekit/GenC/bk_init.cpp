@@ -45,11 +45,13 @@
 
 // [SECTION] state
 static MACIBM_artwork_step g_artwork_step = nullptr;
+static int g_workers_gl = 1;  // the workers get GL contexts
 // Log.txt's own descriptor, locked while the run lasts: one running program
 // per working folder. -1 when there is no log.
 static int g_working_lock = -1;
 
 void MACIBM_set_artwork_step(MACIBM_artwork_step step) { g_artwork_step = step; }
+void MACIBM_set_workers_gl(int want_gl) { g_workers_gl = want_gl; }
 
 // [SECTION] application folder
 void MACIBM_set_app_path(std::string* out)
@@ -271,7 +273,7 @@ void MACIBM_init(int argc, const char* const* argv)
     open_graphics();
     OGL_pix_specs(0);
     glExt.init_extensions();
-    THREAD_make_workers();
+    THREAD_make_workers(g_workers_gl);
     jer.flush();
     tman_register_blank();
     if (g_artwork_step) g_artwork_step();

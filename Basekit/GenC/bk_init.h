@@ -32,6 +32,12 @@ void MACIBM_set_app_path(std::string* out);
 typedef void (*MACIBM_artwork_step)();
 void MACIBM_set_artwork_step(MACIBM_artwork_step step);
 
+// Whether the worker threads get GL contexts shared with the main one (the
+// default, 1). An application whose worker calls never draw nor upload
+// sets 0 before MACIBM_init: making a context per worker is a large part
+// of the start-up's time, the more so on a loaded machine.
+void MACIBM_set_workers_gl(int want_gl);
+
 // ---- pieces of start-up, for tests ----
 // The log header, from its first line to the data-path line.
 std::string MACIBM_log_header();

@@ -22,7 +22,7 @@ std::vector<std::string> gProxyExclude;
 int ot_inited = 0;
 http_class http;
 
-static const long receive_size = 65536;  // bytes taken by one receive
+static const long receive_size = 1 << 20;  // bytes taken by one receive
 
 // [SECTION] response head parser
 static bool is_digit(char c) { return c >= '0' && c <= '9'; }

@@ -88,13 +88,13 @@ void THREAD_set_gl_hooks(const THREAD_gl_hooks& hooks) { gl_hooks = hooks; }
 
 int THREAD_worker_count() { return int(worker_threads.size()); }
 
-void THREAD_make_workers()
+void THREAD_make_workers(int want_gl)
 {
     int n = UTL_count_processors();
     jer << "CPU count        : " << n << "\n";
     for (int i = 0; i < n; ++i) {
         pthread_t thread, id, join;
-        THREAD_create(ztaskproc, nullptr, &thread, &id, &join, 1);
+        THREAD_create(ztaskproc, nullptr, &thread, &id, &join, want_gl);
         worker_threads.push_back(thread);
         worker_threads_id.push_back(id);
         worker_threads_join.push_back(join);

@@ -32,8 +32,10 @@ void THREAD_init();
 int THREAD_is_inited();
 // 1 on the thread that ran THREAD_init (or on any thread before it).
 int THREAD_is_main_thread();
-// One worker per processor; logs "CPU count        : N".
-void THREAD_make_workers();
+// One worker per processor; logs "CPU count        : N". With want_gl each
+// worker has a GL context shared with the main one (when the shell grants
+// threaded GL); without, the workers start at once and run without GL.
+void THREAD_make_workers(int want_gl = 1);
 // The workers running (0 before THREAD_make_workers and after the
 // shutdown): a call queued without workers would never run. Main thread.
 int THREAD_worker_count();

@@ -291,6 +291,27 @@ TEST_F(ThreadLayer, SharedContextIsMadeCurrentBeforeTheFunctionOrTheThreadRunsWi
     }
 }
 
+// The workers get a shared context each, or none when the application
+// says its worker calls never use GL.
+TEST_F(ThreadLayer, WorkersGetContextsOnlyWhenAsked)
+{
+    THREAD_gl_hooks hooks;
+    hooks.threaded_avail = fake_avail;
+    hooks.make_context_loader = fake_make;
+    hooks.set_context_loader = fake_set;
+    THREAD_set_gl_hooks(hooks);
+    for (int want_gl = 0; want_gl < 2; ++want_gl) {
+        fake = gl_fake();
+        fake.avail = fake.make_ok = fake.set_ok = 1;
+        THREAD_make_workers(want_gl);
+        const int workers = THREAD_worker_count();
+        EXPECT_GT(workers, 0);
+        EXPECT_EQ(fake.make_calls, want_gl ? workers : 0);
+        THREAD_shutdown();
+        THREAD_init();
+    }
+}
+
 TEST(ThreadLayerOff, ShutdownOffTheMainThreadDoesNothing)
 {
     sky_test::LogCapture log;
