@@ -249,6 +249,14 @@ int fake_set(plat_gl_context* ctx)
     fake.set_with = ctx;
     return fake.set_ok;
 }
+void use_fake_gl_hooks()
+{
+    THREAD_gl_hooks hooks;
+    hooks.threaded_avail = fake_avail;
+    hooks.make_context_loader = fake_make;
+    hooks.set_context_loader = fake_set;
+    THREAD_set_gl_hooks(hooks);
+}
 void* note_gl_state(void*)
 {
     fake.set_before_fn = fake.set_calls;
@@ -258,11 +266,7 @@ void* note_gl_state(void*)
 
 TEST_F(ThreadLayer, SharedContextIsMadeCurrentBeforeTheFunctionOrTheThreadRunsWithoutGl)
 {
-    THREAD_gl_hooks hooks;
-    hooks.threaded_avail = fake_avail;
-    hooks.make_context_loader = fake_make;
-    hooks.set_context_loader = fake_set;
-    THREAD_set_gl_hooks(hooks);
+    use_fake_gl_hooks();
     struct {
         int avail, make_ok, set_ok, want_gl;
         int make_calls, set_calls;
@@ -295,11 +299,7 @@ TEST_F(ThreadLayer, SharedContextIsMadeCurrentBeforeTheFunctionOrTheThreadRunsWi
 // says its worker calls never use GL.
 TEST_F(ThreadLayer, WorkersGetContextsOnlyWhenAsked)
 {
-    THREAD_gl_hooks hooks;
-    hooks.threaded_avail = fake_avail;
-    hooks.make_context_loader = fake_make;
-    hooks.set_context_loader = fake_set;
-    THREAD_set_gl_hooks(hooks);
+    use_fake_gl_hooks();
     for (int want_gl = 0; want_gl < 2; ++want_gl) {
         fake = gl_fake();
         fake.avail = fake.make_ok = fake.set_ok = 1;
