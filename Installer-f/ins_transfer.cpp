@@ -135,8 +135,9 @@ static void report_unpack_failure(int r, const std::string& archive, const std::
     }
     const std::string lines[4] = {"The installer cannot extract a file.", "Error: " + error_str(r),
                                   "Compressed File: " + archive, "Destination: " + destination};
-    if (g_alert_sink) g_alert_sink(lines);
-    else MACIBM_ALERT(0, lines[0], lines[1], lines[2], lines[3], t_alert);
+    const int here = __LINE__;
+    if (g_alert_sink) g_alert_sink(lines, __FILE__, here);
+    else __MACIBM_alert(0, lines[0], lines[1], lines[2], lines[3], t_alert, __FILE__, here);
 }
 
 // What the disk work of one unpacking came to.

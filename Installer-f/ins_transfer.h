@@ -153,7 +153,8 @@ const uint64_t xfer_wait_us = 500;
 // Where the engine's alerts go on the calling thread: null (the default)
 // shows each at once; the transfer's own thread keeps them for the main
 // thread.
-typedef void (*xfer_alert_sink)(const std::string lines[4]);
+// The sink keeps the place in the source the alert names.
+typedef void (*xfer_alert_sink)(const std::string lines[4], const char* file, int line);
 void XFER_set_alert_sink(xfer_alert_sink sink);
 
 // How many streams have their archive put in place on a worker thread.

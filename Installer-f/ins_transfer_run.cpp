@@ -28,6 +28,8 @@
 struct run_alert {
     size_t      at = 0;   // characters of the outbox's lines before it
     std::string lines[4];
+    const char* file = "";  // where the engine raised it
+    int         line = 0;
 };
 
 struct run_state {
@@ -64,11 +66,13 @@ void XRUN_give()
 // [SECTION] the thread
 // On the thread: an unpacking failure's alert waits in the outbox with its
 // place among the lines.
-static void keep_alert(const std::string lines[4])
+static void keep_alert(const std::string lines[4], const char* file, int line)
 {
     run_alert a;
     a.at = g_run.lines.str().size();
     for (int i = 0; i < 4; ++i) a.lines[i] = lines[i];
+    a.file = file;
+    a.line = line;
     g_run.alerts.push_back(a);
 }
 
@@ -126,7 +130,7 @@ void XRUN_publish()
     for (const run_alert& a : alerts) {
         jer << lines.substr(done, a.at - done);
         done = a.at;
-        MACIBM_ALERT(0, a.lines[0], a.lines[1], a.lines[2], a.lines[3], t_alert);
+        __MACIBM_alert(0, a.lines[0], a.lines[1], a.lines[2], a.lines[3], t_alert, a.file, a.line);
     }
     jer << lines.substr(done);
 }

@@ -133,6 +133,7 @@ TEST_F(TransferThread, LogAndAlertInTheEnginesOrder)
     struct run {
         std::string log;  // with "[the alert]" where it came
         size_t alerts = 0;
+        std::string raised_at;  // the place in the source the alert names
     } runs[2];
     for (int threaded = 0; threaded < 2; ++threaded) {
         const std::string folder = root + (threaded ? "thread/" : "direct/");
@@ -153,7 +154,11 @@ TEST_F(TransferThread, LogAndAlertInTheEnginesOrder)
         run& r = runs[threaded];
         r.log = log.text();
         r.alerts = alerts.count();
-        if (r.alerts) r.log.insert(size_t(alerts.alerts()[0].log_at), "[the alert]\n");
+        if (r.alerts) {
+            const sky_test::RecordedAlert& a = alerts.alerts()[0];
+            r.log.insert(size_t(a.log_at), "[the alert]\n");
+            r.raised_at = a.file + ":" + std::to_string(a.line);
+        }
         for (size_t at; (at = r.log.find(folder)) != std::string::npos;) r.log.replace(at, folder.size(), "ROOT/");
         EXPECT_EQ(sky_test::read_file(dest_dir_path + "c.txt/inside"), "user data");
         XRUN_stop_and_reset();
@@ -167,6 +172,7 @@ TEST_F(TransferThread, LogAndAlertInTheEnginesOrder)
     // Two streams run side by side, so either may take a file and the runs
     // may interleave their lines differently; the lines are the same.
     EXPECT_EQ(sorted_lines(runs[1].log), sorted_lines(runs[0].log));
+    EXPECT_EQ(runs[1].raised_at, runs[0].raised_at);
 }
 
 // EXIT while files download and unpack: the thread stops after its step,
