@@ -19,7 +19,6 @@
 #include "bk_alert.h"
 #include "bk_globals.h"
 #include "bk_thread.h"
-#include "ins_globals.h"
 #include "ins_transfer.h"
 
 // [SECTION] state
@@ -91,11 +90,10 @@ static void* run_engine(void*)
         while (g_run.frame_wants.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
         std::unique_lock<std::mutex> hold(g_run.engine);
         if (g_run.stop) break;
-        const int r = grab_files();
-        if (r == 1 || stg.install_error) {
-            g_run.result = r ? r : 1;
-            break;
-        }
+        // Non-zero once the engine has ended: every entry handled, or an
+        // unpacking failure (stg.install_error).
+        g_run.result = grab_files();
+        if (g_run.result != 0) break;
         hold.unlock();
         XFER_wait(xfer_wait_us);
     }

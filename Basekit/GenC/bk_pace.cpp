@@ -125,8 +125,6 @@ int MACIBM_pump_wait_ms()
 }
 
 uint64_t MACIBM_frame_start_us() { return g_pace.frame_start_us; }
-uint64_t MACIBM_frame_deadline_us() { return g_pace.frame_start_us + uint64_t(g_pace.period_ms) * 1000; }
-uint64_t MACIBM_last_swap_us() { return g_pace.last_swap_us; }
 
 void MACIBM_pace_note_activity() { g_pace.last_activity_us = ztim_class::microsecs(); }
 

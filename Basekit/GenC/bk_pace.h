@@ -54,13 +54,9 @@ int MACIBM_frame_period_ms();
 // The wait left for the pump now, ms: the period less the time since the
 // previous frame began, never below 0.
 int MACIBM_pump_wait_ms();
-// When the current frame began and when it should end (its start plus its
-// period), clock microseconds (ztim_class::microsecs). Work that fills the
-// frame stops before the end.
+// When the current frame began (its pump ended), clock microseconds
+// (ztim_class::microsecs).
 uint64_t MACIBM_frame_start_us();
-uint64_t MACIBM_frame_deadline_us();
-// When the previous frame's buffers were swapped, clock microseconds.
-uint64_t MACIBM_last_swap_us();
 
 // [SECTION] frames not drawn
 // A frame of a hidden window is not rasterised nor swapped; neither is a

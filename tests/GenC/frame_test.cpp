@@ -164,7 +164,6 @@ TEST_F(ShellFixture, FramesLastTheirPeriodAndRestWhenQuietOrUnseen)
     clock.advance_us(5000);
     EXPECT_EQ(MACIBM_frame_period_ms(), MACIBM_tick_ms);
     EXPECT_EQ(MACIBM_pump_wait_ms(), MACIBM_tick_ms - 5);
-    EXPECT_EQ(MACIBM_frame_deadline_us(), MACIBM_frame_start_us() + uint64_t(MACIBM_tick_ms) * 1000);
     clock.advance_us(20000);
     EXPECT_EQ(MACIBM_pump_wait_ms(), 0) << "a frame that took longer waits for nothing";
 
