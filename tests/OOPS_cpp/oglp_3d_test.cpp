@@ -1,12 +1,13 @@
 // 3-D primitives, the background tiles and the screenshot on a real
-// context: the shapes' outlines and normals, the 4 x 4 tiles compared texel
-// by texel with the picture they were cut from, the tiles drawn back as the
-// picture, the failures of a bad picture, and screenshots compared with
-// what was drawn, each in the next free file.
+// context: the shapes' outlines, normals and primitives, the 4 x 4 tiles
+// compared texel by texel with the picture they were cut from, the tiles
+// drawn back as the picture, the failures of a bad picture, and screenshots
+// compared with what was drawn, each in the next free file.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -178,8 +179,11 @@ struct Sent {
 
 std::ostream& operator<<(std::ostream& os, const Sent& v)
 {
-    return os << "(" << v.p[0] << ", " << v.p[1] << ", " << v.p[2] << ") st " << v.st[0] << " " << v.st[1]
-              << " n " << v.n[0] << " " << v.n[1] << " " << v.n[2];
+    const std::streamsize digits = os.precision(5);
+    os << "(" << v.p[0] << ", " << v.p[1] << ", " << v.p[2] << ") st " << v.st[0] << " " << v.st[1] << " n "
+       << v.n[0] << " " << v.n[1] << " " << v.n[2];
+    os.precision(digits);
+    return os;
 }
 
 bool same(const Sent& a, const Sent& b, bool with_st)
@@ -189,22 +193,34 @@ bool same(const Sent& a, const Sent& b, bool with_st)
     return !with_st || (std::fabs(a.st[0] - b.st[0]) < 1e-4f && std::fabs(a.st[1] - b.st[1]) < 1e-4f);
 }
 
+// What a drawing sent, as GL's feedback gives it back: one entry per
+// polygon, line or point, each with its vertices in GL's order (GL splits
+// quads, strips and fans into polygons).
+using Fed = std::vector<std::vector<Sent>>;
+
+std::ostream& operator<<(std::ostream& os, const std::vector<Sent>& polygon)
+{
+    for (const Sent& v : polygon) os << "\n    " << v;
+    return os;
+}
+
 // The unit-0 texture coordinates of every vertex a drawing sends, through
 // GL's feedback mode, with the window position turned back into the deep
 // projection's space.
-std::vector<Sent> fed_back(const std::function<void()>& draw)
+Fed fed_back(const std::function<void()>& draw)
 {
     std::vector<GLfloat> buf(1 << 16);
     glFeedbackBuffer(GLsizei(buf.size()), GL_4D_COLOR_TEXTURE, buf.data());
     glRenderMode(GL_FEEDBACK);
     draw();
     const GLint n = glRenderMode(GL_RENDER);
-    std::vector<Sent> out;
+    Fed out;
     const int floats = 12;  // x y z w, r g b a, s t r q
     auto vertices = [&](GLint& i, int count) {
+        out.emplace_back();
         for (int k = 0; k < count && i + floats <= n; ++k, i += floats) {
             const GLfloat* f = &buf[size_t(i)];
-            out.push_back({{f[0], f[1], 100 * (1 - 2 * f[2])}, {f[8], f[9]}, {f[8], f[9], f[10]}});
+            out.back().push_back({{f[0], f[1], 100 * (1 - 2 * f[2])}, {f[8], f[9]}, {f[8], f[9], f[10]}});
         }
     };
     for (GLint i = 0; i < n;) {
@@ -217,11 +233,11 @@ std::vector<Sent> fed_back(const std::function<void()>& draw)
     return out;
 }
 
-// Every vertex of a drawing with its texture coordinates and normal: drawn
-// twice, the second time with the eye-space normal generated as texture
-// coordinates (the projection is orthographic and the modelview a mere
-// shift, so eye space is the object's).
-std::vector<Sent> vertices_of(const std::function<void()>& draw)
+// Every polygon of a drawing with its vertices' texture coordinates and
+// normals: drawn twice, the second time with the eye-space normal generated
+// as texture coordinates (the projection is orthographic and the modelview
+// a mere shift, so eye space is the object's).
+Fed sent_by(const std::function<void()>& draw)
 {
     GLuint tex = 0;
     const unsigned char white[4] = {255, 255, 255, 255};
@@ -229,25 +245,30 @@ std::vector<Sent> vertices_of(const std::function<void()>& draw)
     glBindTexture(GL_TEXTURE_2D, tex);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
     glEnable(GL_TEXTURE_2D);  // texture coordinates reach the feedback
-    std::vector<Sent> with_st = fed_back(draw);
+    Fed with_st = fed_back(draw);
     for (GLenum c : {GL_S, GL_T, GL_R}) {
         glTexGeni(c, GL_TEXTURE_GEN_MODE, GL_NORMAL_MAP);
         glEnable(c == GL_S ? GL_TEXTURE_GEN_S : c == GL_T ? GL_TEXTURE_GEN_T : GL_TEXTURE_GEN_R);
     }
-    const std::vector<Sent> with_n = fed_back(draw);
+    const Fed with_n = fed_back(draw);
     glDisable(GL_TEXTURE_GEN_S), glDisable(GL_TEXTURE_GEN_T), glDisable(GL_TEXTURE_GEN_R);
     glDisable(GL_TEXTURE_2D);
     glDeleteTextures(1, &tex);
     EXPECT_EQ(with_st.size(), with_n.size());
-    for (size_t i = 0; i < with_st.size() && i < with_n.size(); ++i)
-        for (int k = 0; k < 3; ++k) with_st[i].n[k] = with_n[i].n[k];
+    for (size_t i = 0; i < with_st.size() && i < with_n.size(); ++i) {
+        EXPECT_EQ(with_st[i].size(), with_n[i].size());
+        for (size_t j = 0; j < with_st[i].size() && j < with_n[i].size(); ++j)
+            for (int k = 0; k < 3; ++k) with_st[i][j].n[k] = with_n[i][j].n[k];
+    }
     return with_st;
 }
 
 // What was sent is exactly the vertices expected, as sets (GL splits quads
 // and fans into triangles, repeating vertices).
-void expect_same_vertices(const std::vector<Sent>& got, const std::vector<Sent>& want, bool with_st)
+void expect_same_vertices(const Fed& fed, const std::vector<Sent>& want, bool with_st)
 {
+    std::vector<Sent> got;
+    for (const std::vector<Sent>& polygon : fed) got.insert(got.end(), polygon.begin(), polygon.end());
     ASSERT_FALSE(got.empty());
     std::vector<Sent> told;  // each stray vertex is reported once
     for (const Sent& g : got) {
@@ -263,6 +284,54 @@ void expect_same_vertices(const std::vector<Sent>& got, const std::vector<Sent>&
         for (const Sent& g : got) found = found || same(g, w, with_st);
         EXPECT_TRUE(found) << "expected but not sent: " << w;
     }
+}
+
+// One primitive as a drawing should send it: its type, the normal current
+// while it is drawn, and its points in order.
+struct Primitive {
+    std::string name;
+    GLenum type;
+    float n[3];
+    std::vector<std::array<double, 3>> points;
+};
+
+void draw_primitive(const Primitive& p)
+{
+    glNormal3f(p.n[0], p.n[1], p.n[2]);
+    glBegin(p.type);
+    for (const auto& v : p.points) glVertex3d(v[0], v[1], v[2]);
+    glEnd();
+}
+
+bool same_polygon(const std::vector<Sent>& a, const std::vector<Sent>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!same(a[i], b[i], false)) return false;
+    return true;
+}
+
+// The drawing sent exactly the primitives expected, one after the other:
+// GL splits each expected primitive into polygons as it split the drawing's,
+// so the drawing's polygons must be theirs, in order, vertex by vertex. A
+// primitive missing, added, of another type or with its points in another
+// order changes that sequence.
+void expect_same_primitives(const Fed& got, const std::vector<Primitive>& want)
+{
+    size_t g = 0;
+    for (const Primitive& p : want) {
+        SCOPED_TRACE(p.name);
+        const Fed polygons = sent_by([&] { draw_primitive(p); });
+        ASSERT_FALSE(polygons.empty());
+        for (size_t k = 0; k < polygons.size(); ++k, ++g) {
+            ASSERT_LT(g, got.size()) << "not sent, from its polygon " << k << " of " << polygons.size();
+            ASSERT_TRUE(same_polygon(got[g], polygons[k]))
+                << "its polygon " << k << " of " << polygons.size() << ":\n  sent" << got[g] << "\n  expected"
+                << polygons[k];
+        }
+    }
+    if (g < got.size())
+        ADD_FAILURE() << got.size() - g << " polygons sent after the last expected, the first:" << got[g];
 }
 
 }  // namespace
@@ -291,29 +360,41 @@ TEST_F(Oglp3dGL, BoxSendsEachSidesNormalAndTextureCorners)
         want.push_back({{X + c.x, Y, Z + c.z}, {c.s, t1}, {0, -1, 0}});
     }
     deep_ortho();
-    expect_same_vertices(vertices_of([&] { OGL_cube(X, Y, Z, w, h, d, s1, s2, t1, t2, 0); }), want, true);
+    expect_same_vertices(sent_by([&] { OGL_cube(X, Y, Z, w, h, d, s1, s2, t1, t2, 0); }), want, true);
 }
 
-// The wheel: faces of radius 0.38 r at x -r and r, the bevels from there to
-// radius r at x -0.38 r and 0.38 r, and the tread between, every 30 degrees;
-// the left face's normal points left, the rest keep the right face's.
+// The wheel of radius r on the x axis: a fan for each face, of radius
+// 0.38 r at x -r and r, the left one turning the other way; then three
+// quad strips of a pair of rim points every 30 degrees from 360 down to 0:
+// the left bevel from the left face's rim to radius r at x -0.38 r, the
+// tread across to x 0.38 r, the right bevel down to the right face's rim.
+// The left face's normal points left; the rest keep the right face's.
 TEST_F(Oglp3dGL, WheelSendsItsFacesBevelsAndTread)
 {
-    const float X = 50, Y = 35, Z = 0, r = 15, q = r * 0.38f;
-    std::vector<Sent> want;
-    auto ring = [&](float u, float k, float nx) {
-        for (int a = 0; a < 360; a += 30) {
-            const double rad = a * 3.14159265358979 / 180;
-            want.push_back({{X + u, Y + k * float(std::cos(rad)), Z - k * float(std::sin(rad))}, {0, 0}, {nx, 0, 0}});
-        }
+    const double X = 50, Y = 35, Z = 0, r = 15, q = r * 0.38;
+    auto at = [&](double u, double k, int a) -> std::array<double, 3> {
+        const double rad = a * 3.14159265358979 / 180;
+        return {X + u, Y + k * std::cos(rad), Z - k * std::sin(rad)};
     };
-    want.push_back({{X - r, Y, Z}, {0, 0}, {-1, 0, 0}});
-    ring(-r, q, -1);
-    want.push_back({{X + r, Y, Z}, {0, 0}, {1, 0, 0}});
-    for (float u : {-r, r}) ring(u, q, 1);
-    for (float u : {-q, q}) ring(u, r, 1);
+    auto face = [&](const char* name, double u, float nx, int from, int step) {
+        Primitive p{name, GL_TRIANGLE_FAN, {nx, 0, 0}, {{X + u, Y, Z}}};
+        for (int a = from; a >= 0 && a <= 360; a += step) p.points.push_back(at(u, q, a));
+        return p;
+    };
+    auto strip = [&](const char* name, double u1, double k1, double u2, double k2) {
+        Primitive p{name, GL_QUAD_STRIP, {1, 0, 0}, {}};
+        for (int a = 360; a >= 0; a -= 30) {
+            p.points.push_back(at(u1, k1, a));
+            p.points.push_back(at(u2, k2, a));
+        }
+        return p;
+    };
+    const std::vector<Primitive> want = {face("left face", -r, -1, 360, -30), face("right face", r, 1, 0, 30),
+                                         strip("left bevel", -r, q, -q, r), strip("tread", -q, r, q, r),
+                                         strip("right bevel", q, r, r, q)};
     deep_ortho();
-    expect_same_vertices(vertices_of([&] { OGL_disc(X, Y, Z, r); }), want, false);
+    const Fed got = sent_by([&] { OGL_disc(float(X), float(Y), float(Z), float(r)); });
+    expect_same_primitives(got, want);
 }
 
 TEST_F(Oglp3dGL, TilesReassembleThePictureExactly)
