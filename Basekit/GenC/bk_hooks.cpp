@@ -70,6 +70,13 @@ static int load_region_bitmap(const std::string& path, unsigned char*& pixels, i
     return 1;
 }
 
+// The widgets' folder button asks for folders only.
+static int choose_a_folder(const char* message, const char* action_label, int pref_key, const char* start_location,
+                           char* io_path, size_t io_path_size)
+{
+    return GetFilePathFromUser(choose_folder, message, action_label, pref_key, start_location, io_path, io_path_size);
+}
+
 // Worker threads get shared GL contexts once the extensions say the
 // driver allows them (glExt.threaded_avail stays 0 before).
 static int threaded_gl() { return glExt.threaded_avail; }
@@ -103,7 +110,7 @@ void MACIBM_install_hooks()
     // Widgets: Return in a modal window, the folder chooser, and the file
     // browser's window switch, frame and quit handling.
     keys_set_modal_return(MACIBM_handleclick);
-    BTN_set_folder_chooser(GetFilePathFromUser);
+    BTN_set_folder_chooser(choose_a_folder);
     BTN_opensave_set_shell(MACIBM_startwind, MACIBM_event_proc);
     BTN_modal_hooks modal;
     modal.open = MACIBM_modal_push;
