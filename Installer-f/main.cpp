@@ -71,16 +71,28 @@ static int end_run()
     return INS_drive_result();
 }
 
+// What the shell calls back in the installer. Its screen runs only in
+// frames no dialog is up in, so it is first drawn by the main loop, after
+// the set-up below; the folder chooser and the alerts of the set-up are
+// dialogs.
+static MACIBM_program_hooks installer_hooks()
+{
+    MACIBM_program_hooks hooks;
+    hooks.artwork = register_artwork;
+    hooks.write_preferences = write_preferences;
+    hooks.end_run = end_run;
+    hooks.app_update = APP_update;
+    hooks.frame_take = XRUN_take;
+    hooks.frame_give = XRUN_give;
+    return hooks;
+}
+
 int main(int argc, char** argv)
 {
     const std::string started_in = start_folder();
-    MACIBM_set_artwork_step(register_artwork);
+    MACIBM_install_hooks(installer_hooks());
     MACIBM_set_workers_gl(0);  // the workers unpack and hash; all drawing is on this thread
     MACIBM_init(argc, argv);
-    MACIBM_finishup_steps steps = MACIBM_get_finishup_steps();
-    steps.write_preferences = write_preferences;
-    MACIBM_set_finishup_steps(steps);
-    MACIBM_set_end_run(end_run);
     INS_log_standard_folders();
     INS_set_default_paths();
     INS_set_start_values();
@@ -97,11 +109,6 @@ int main(int argc, char** argv)
     DIR_set_progress_draw(INS_draw_reading_panel);
     CHO_set_question(INS_question_window);
     INS_drive_start();
-    MACIBM_set_app_update(APP_update);
-    MACIBM_frame_hold hold;
-    hold.take = XRUN_take;
-    hold.give = XRUN_give;
-    MACIBM_set_frame_hold(hold);
     while (!app_done) MACIBM_event_proc();
     MACIBM_end_run_now();
 }

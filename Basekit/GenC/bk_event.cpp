@@ -19,39 +19,56 @@
 #include "ztim.h"
 
 // [SECTION] state
-static MACIBM_frame_step g_app_update = nullptr;
-static MACIBM_frame_hold g_hold;     // the application's hold on the frame's work
+// The program's side, optional: a program without a screen of its own, or
+// without work that shares the frame's state, leaves it out.
+static MACIBM_hook<MACIBM_frame_step> g_app_update("per-frame step of the program", MACIBM_hook_optional);
+static MACIBM_hook<void (*)()> g_hold_take("frame hold taken", MACIBM_hook_optional);
+static MACIBM_hook<void (*)()> g_hold_give("frame hold given", MACIBM_hook_optional);
 static int g_hold_depth = 0;         // frames running, one inside another
 static int g_win_started = 0;        // the first frame has opened its window
 static int g_os_mouse_showing = 1;   // the platform cursor is visible
 static int g_mouse_was_plugin = 0;   // the previous cursor kind was 1
 
-void MACIBM_set_app_update(MACIBM_frame_step step) { g_app_update = step; }
+void MACIBM_set_app_update(MACIBM_frame_step step) { g_app_update.set(step); }
 
 // [SECTION] the frame hold
-void MACIBM_set_frame_hold(const MACIBM_frame_hold& hold) { g_hold = hold; }
+void MACIBM_set_frame_hold(const MACIBM_frame_hold& hold)
+{
+    g_hold_take.set(hold.take);
+    g_hold_give.set(hold.give);
+}
+
+static void take_hold()
+{
+    if (void (*take)() = g_hold_take.get()) take();
+}
+
+static void give_hold()
+{
+    if (void (*give)() = g_hold_give.get()) give();
+}
 
 // Only the outermost frame takes and gives the hold: a modal window's
 // frames run inside a frame that holds it already.
 static void hold_frame()
 {
-    if (g_hold_depth++ == 0 && g_hold.take) g_hold.take();
+    if (g_hold_depth++ == 0) take_hold();
 }
 
 static void release_frame()
 {
-    if (--g_hold_depth == 0 && g_hold.give) g_hold.give();
+    if (--g_hold_depth == 0) give_hold();
 }
 
 // The pump's wait is not the frame's work.
 static void release_for_wait()
 {
-    if (g_hold_depth == 1 && g_hold.give) g_hold.give();
+    if (g_hold_depth == 1) give_hold();
 }
 
 static void hold_after_wait()
 {
-    if (g_hold_depth == 1 && g_hold.take) g_hold.take();
+    if (g_hold_depth == 1) take_hold();
 }
 
 void MACIBM_event_reset_for_tests()
@@ -207,7 +224,9 @@ void MACIBM_event_proc()
     ztim_class::profile_chart("menu", 0);
     BTN_begin_focus_ring();
     MACIBM_pace_start_drawing();
-    if (!mnw.dialog && g_app_update) g_app_update();
+    if (!mnw.dialog) {
+        if (const MACIBM_frame_step update = g_app_update.get()) update();
+    }
     mouse_help_per_wind(mnw.current_window);
     standard_gui();
     release_frame();

@@ -2,6 +2,7 @@
 #include "bk_finishup.h"
 
 #include "UTL_cmdline.h"
+#include "bk_alert.h"
 #include "bk_pace.h"
 #include "bk_globals.h"
 #include "bk_thread.h"
@@ -9,21 +10,35 @@
 #include "keys.h"
 #include "plat_events.h"
 
-static MACIBM_finishup_steps g_steps;
+// Optional steps: a program without preferences, or without a display to
+// give back, leaves them out.
+static MACIBM_hook<void (*)()> g_write_preferences("preferences written at the end", MACIBM_hook_optional);
+static MACIBM_hook<void (*)()> g_restore_display("display given back at the end", MACIBM_hook_optional);
 
-void MACIBM_set_finishup_steps(const MACIBM_finishup_steps& steps) { g_steps = steps; }
-MACIBM_finishup_steps MACIBM_get_finishup_steps() { return g_steps; }
+void MACIBM_set_finishup_steps(const MACIBM_finishup_steps& steps)
+{
+    g_write_preferences.set(steps.write_preferences);
+    g_restore_display.set(steps.restore_display);
+}
+
+MACIBM_finishup_steps MACIBM_get_finishup_steps()
+{
+    MACIBM_finishup_steps steps;
+    steps.write_preferences = g_write_preferences.get();
+    steps.restore_display = g_restore_display.get();
+    return steps;
+}
 
 void MACIBM_finishup(int save)
 {
     if (save) {
         if (!cmdline.has_option("--fps_test")) {
-            if (g_steps.write_preferences) g_steps.write_preferences();
+            if (void (*write)() = g_write_preferences.get()) write();
             keys.keys_io(1);
         }
         THREAD_shutdown();
     }
-    if (g_steps.restore_display) g_steps.restore_display();
+    if (void (*restore)() = g_restore_display.get()) restore();
     remove_OS_temp_folder();
     const MACIBM_frame_counts f = MACIBM_frame_kind_counts();
     jer << "Frames: " << f.drawn << " drawn, " << f.predicted << " resting and not rasterised (" << f.mispredicted

@@ -1,7 +1,8 @@
 // bk_hooks: every hook through which a lower layer of the framework reaches
 // a higher one, installed in one place, in the order the start-up meets
 // them: the alert channel and the runtime first, then files, the drawing
-// calls' texture door, and the widgets' way back into the shell.
+// calls' texture door, the widgets' way back into the shell, and last the
+// shell's way into the program.
 #include "bk_hooks.h"
 
 #include <GL/gl.h>
@@ -12,6 +13,7 @@
 #include "OGL_texbind.h"
 #include "TEX_bmp.h"
 #include "UTL_cmdline.h"
+#include "UTL_debug.h"
 #include "UTL_exce.h"
 #include "UTL_remote_cmd.h"
 #include "bk_alert.h"
@@ -21,6 +23,7 @@
 #include "bk_event.h"
 #include "bk_finishup.h"
 #include "bk_globals.h"
+#include "bk_init.h"
 #include "bk_modal.h"
 #include "bk_memory.h"
 #include "bk_thread.h"
@@ -39,6 +42,13 @@ void DumpMemCmd() { dump_mem_stats("Remote Commanded Dump", jer, app_path); }
 static UTL_remote_cmd dump_mem_now(remote_cmd_dump_memory, "Dump Memory Info", DumpMemCmd);
 
 // [SECTION] hook bodies kept with the shell
+// Crash: the log's pending lines go out before the crash note. Only the
+// main thread writes the log, so only a crash there has lines to flush.
+static void flush_log_on_crash()
+{
+    if (THREAD_is_main_thread()) jer.rdbuf()->pubsync();
+}
+
 // The frame-rate test run only logs its alerts.
 static bool alerts_only_logged() { return cmdline.has_option("--fps_test") != 0; }
 
@@ -70,18 +80,44 @@ static int load_region_bitmap(const std::string& path, unsigned char*& pixels, i
     return 1;
 }
 
+// The widgets' folder button asks for folders only.
+static int choose_a_folder(const char* message, const char* action_label, int pref_key, const char* start_location,
+                           char* io_path, size_t io_path_size)
+{
+    return GetFilePathFromUser(choose_folder, message, action_label, pref_key, start_location, io_path, io_path_size);
+}
+
 // Worker threads get shared GL contexts once the extensions say the
 // driver allows them (glExt.threaded_avail stays 0 before).
 static int threaded_gl() { return glExt.threaded_avail; }
 
 // [SECTION] installation
-void MACIBM_install_hooks()
+// The shell's way into the program; the shell's own finish-up step (the
+// display given back, set by start-up) is kept.
+static void install_program_hooks(const MACIBM_program_hooks& program)
+{
+    MACIBM_set_artwork_step(program.artwork);
+    MACIBM_finishup_steps steps = MACIBM_get_finishup_steps();
+    steps.write_preferences = program.write_preferences;
+    MACIBM_set_finishup_steps(steps);
+    MACIBM_set_end_run(program.end_run);
+    MACIBM_set_app_update(program.app_update);
+    MACIBM_frame_hold hold;
+    hold.take = program.frame_take;
+    hold.give = program.frame_give;
+    MACIBM_set_frame_hold(hold);
+    MACIBM_set_menu_handler(program.menu_handler);
+}
+
+void MACIBM_install_hooks(const MACIBM_program_hooks& program)
 {
     // The alert channel: its shutdown, the frame-rate test's log-only
     // alerts, and alerts raised on worker threads.
     MACIBM_set_alert_shutdown(MACIBM_finishup);
     MACIBM_set_alert_log_only(alerts_only_logged);
     MACIBM_set_alert_forward(THREAD_forward_alert);
+    // The crash handler: the log's pending lines before its note.
+    UTL_debug_set_before_note(flush_log_on_crash);
     // The runtime: alert records of worker threads, "--cmnds".
     UTL_exce_set_passage(THREAD_exce_passage());
     UTL_cmdline_set_lister(print_command_table);
@@ -103,11 +139,12 @@ void MACIBM_install_hooks()
     // Widgets: Return in a modal window, the folder chooser, and the file
     // browser's window switch, frame and quit handling.
     keys_set_modal_return(MACIBM_handleclick);
-    BTN_set_folder_chooser(GetFilePathFromUser);
+    BTN_set_folder_chooser(choose_a_folder);
     BTN_opensave_set_shell(MACIBM_startwind, MACIBM_event_proc);
     BTN_modal_hooks modal;
     modal.open = MACIBM_modal_push;
     modal.close = MACIBM_modal_pop;
     modal.quit_if_asked = MACIBM_modal_quit_if_asked;
     BTN_opensave_set_modal(modal);
+    install_program_hooks(program);
 }

@@ -44,13 +44,14 @@
 #include "tman.h"
 
 // [SECTION] state
-static MACIBM_artwork_step g_artwork_step = nullptr;
+// The program's artwork; optional: a program without any leaves it out.
+static MACIBM_hook<MACIBM_artwork_step> g_artwork_step("artwork of the program", MACIBM_hook_optional);
 static int g_workers_gl = 1;  // the workers get GL contexts
 // Log.txt's own descriptor, locked while the run lasts: one running program
 // per working folder. -1 when there is no log.
 static int g_working_lock = -1;
 
-void MACIBM_set_artwork_step(MACIBM_artwork_step step) { g_artwork_step = step; }
+void MACIBM_set_artwork_step(MACIBM_artwork_step step) { g_artwork_step.set(step); }
 void MACIBM_set_workers_gl(int want_gl) { g_workers_gl = want_gl; }
 
 // [SECTION] application folder
@@ -191,13 +192,6 @@ static void open_working_folder_and_log()
     }
 }
 
-// Crash: the log's pending lines go out before the crash note. Only the
-// main thread writes the log, so only a crash there has lines to flush.
-static void flush_log_on_crash()
-{
-    if (THREAD_is_main_thread()) jer.rdbuf()->pubsync();
-}
-
 // Without a display there is nothing to show the program on: say so once
 // and end, before any window is made. A named SDL driver (offscreen for
 // tests and the headless demo) counts as a display.
@@ -256,9 +250,7 @@ static void open_graphics()
 
 void MACIBM_init(int argc, const char* const* argv)
 {
-    MACIBM_install_hooks();
     UTL_debug_init();
-    UTL_debug_set_before_note(flush_log_on_crash);
     PLAT_catch_quit_signals();
     MACIBM_set_app_path(&app_path);
     open_working_folder_and_log();
@@ -276,7 +268,7 @@ void MACIBM_init(int argc, const char* const* argv)
     THREAD_make_workers(g_workers_gl);
     jer.flush();
     tman_register_blank();
-    if (g_artwork_step) g_artwork_step();
+    if (const MACIBM_artwork_step artwork = g_artwork_step.get()) artwork();
     MACIBM_clear_menus(1);
     MACIBM_startwind(-1);
     OGL_pix_specs(0);

@@ -15,10 +15,13 @@
 
 #include <string>
 
-// Start-up; a failure that stops it is a fatal alert (exit status 1).
+// Start-up; a failure that stops it is a fatal alert (exit status 1). The
+// program installs the hooks first (MACIBM_install_hooks, with its own
+// part of them).
 void MACIBM_init(int argc, const char* const* argv);
 
-// Every hook through which the lower layers reach the shell: bk_hooks.h.
+// Every hook through which the lower layers reach the shell, and the shell
+// the program: bk_hooks.h.
 #include "bk_hooks.h"
 
 // Writes into *out the folder that holds the program (ending in '/'), sets
@@ -27,8 +30,8 @@ void MACIBM_init(int argc, const char* const* argv);
 void MACIBM_set_app_path(std::string* out);
 
 // The application's step that turns its artwork into textures and takes
-// the interface colours from it; run once the workers exist. Set before
-// MACIBM_init; null: none.
+// the interface colours from it; run once the workers exist. An optional
+// hook, installed with the others before MACIBM_init; null: none.
 typedef void (*MACIBM_artwork_step)();
 void MACIBM_set_artwork_step(MACIBM_artwork_step step);
 

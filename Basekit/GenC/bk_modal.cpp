@@ -5,17 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "bk_alert.h"
 #include "bk_finishup.h"
 #include "bk_globals.h"
 
 // [SECTION] state
 struct modal_state {
     std::vector<const char*> open;       // names of the open modal windows, innermost last
-    MACIBM_end_run_step end_run = nullptr;  // the application's end of the run; null: finishup only
     bool ending = false;                 // the end-of-run step is under way
     std::string quit_line;               // the last quit line built
 };
 static modal_state g_modal;
+// The program's end of the run; optional: without it, finishup only.
+static MACIBM_hook<MACIBM_end_run_step> g_end_run("end of the run", MACIBM_hook_optional);
 
 // [SECTION] open modal windows
 MACIBM_modal::MACIBM_modal(const char* what) { MACIBM_modal_push(what); }
@@ -39,14 +41,14 @@ const char* MACIBM_quit_line()
 }
 
 // [SECTION] the end of the run
-void MACIBM_set_end_run(MACIBM_end_run_step step) { g_modal.end_run = step; }
+void MACIBM_set_end_run(MACIBM_end_run_step step) { g_end_run.set(step); }
 
 void MACIBM_end_run_now()
 {
     g_modal.ending = true;
     int status = 0;
-    if (g_modal.end_run)
-        status = g_modal.end_run();
+    if (const MACIBM_end_run_step end_run = g_end_run.get())
+        status = end_run();
     else
         MACIBM_finishup(1);
     std::exit(status);
@@ -59,4 +61,8 @@ bool MACIBM_modal_quit_if_asked()
     MACIBM_end_run_now();
 }
 
-void MACIBM_modal_reset_for_tests() { g_modal = modal_state(); }
+void MACIBM_modal_reset_for_tests()
+{
+    g_modal = modal_state();
+    g_end_run.set(nullptr);
+}

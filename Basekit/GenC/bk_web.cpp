@@ -5,8 +5,9 @@
 #include "plat_launch.h"
 
 // [SECTION] globals
-// NOTE: the global web is defined with the other globals (bk_globals.cpp),
-// so every folder may read the settings without depending on the shell.
+// NOTE: the global web is defined with the other global records (the
+// ground's bk_globals), so every folder may read the settings without
+// depending on the shell.
 static MACIBM_page_opener g_page_opener = nullptr;  // null: the user's browser
 
 // [SECTION] public

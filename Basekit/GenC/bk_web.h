@@ -1,9 +1,9 @@
-// bk_web: the maker's web host and pages as settings in one place (the
-// global web): the host that serves the server list, the site name shown to
-// the user (start-up screen, messages, the about box), the pages opened in
-// the browser, and the built-in public key that newer installers must be
-// signed with. go_to_URL opens a page in the user's browser.
-// Owns: the global web and the page opener in use. Depends on: the
+// bk_web: what the shell does with the maker's web settings (the global
+// record web, kept with the other global records in bk_globals so that
+// every layer may read it): the built-in public key that newer installers
+// must be signed with, the host-name check, and go_to_URL, which opens a
+// page in the user's browser.
+// Owns: the page opener in use. Depends on: the record web, the
 // platform's browser starter, the alert channel (wrong calls only).
 // Does not: fetch anything, or read the command line (the installer's
 // ins_web takes "--web_host").
@@ -12,19 +12,7 @@
 
 #include <string>
 
-struct web_class {
-    std::string host;             // the maker's web host: a bare host name, no scheme, no '/'
-    std::string site_name;        // the site as named in messages to the user
-    std::string serverlist_page;  // path of the server list on the web host, begins with '/'
-    std::string download_page;    // page with the newest installer, begins with '/'
-    std::string store_page;       // page that lists the maker's products, begins with '/'
-    std::string home_page;        // the maker's home page, begins with '/'
-};
-
-extern web_class web;
-
-// The default host when the command line names none.
-static const char* const web_default_host = "www.corvane.example";
+#include "bk_globals.h"  // the record web itself, read by every layer
 
 // The maker's Ed25519 public key (64 hexadecimal digits) that a newer
 // installer's archive must be signed with, unless the preference

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "bk_alert.h"
 #include "bk_event.h"
 #include "bk_globals.h"
 #include "butn.h"
@@ -14,9 +15,10 @@
 
 // [SECTION] state
 float m_x1 = 0, m_y1 = 0, m_x2 = 0, m_y2 = 0;
-static MACIBM_menu_handler g_menu_handler = nullptr;
+// The program's; optional: a program without menus of its own has none.
+static MACIBM_hook<MACIBM_menu_handler> g_menu_handler("menu handler of the program", MACIBM_hook_optional);
 
-void MACIBM_set_menu_handler(MACIBM_menu_handler handler) { g_menu_handler = handler; }
+void MACIBM_set_menu_handler(MACIBM_menu_handler handler) { g_menu_handler.set(handler); }
 
 // [SECTION] windows
 struct window_row {
@@ -144,8 +146,8 @@ static bool click_menu_item()
             popup_menu_select = int(i);
             select_popup_code = active_popup_code;
             active_popup_code = 0;
-        } else if (g_menu_handler) {
-            g_menu_handler(it.code);
+        } else if (const MACIBM_menu_handler handler = g_menu_handler.get()) {
+            handler(it.code);
         }
         mnw.open_menu = -1;
         mnw.mouse_down = 0;

@@ -30,7 +30,8 @@ int accept_menu(int menu_index);
 int accept_item(int item_code);
 
 // The application's menu handler, called with the command code of a picked
-// item of any menu but the pop-up list's; null: picks go nowhere.
+// item of any menu but the pop-up list's; an optional hook (installed with
+// the others, MACIBM_program_hooks); null: picks go nowhere.
 typedef void (*MACIBM_menu_handler)(int code);
 void MACIBM_set_menu_handler(MACIBM_menu_handler handler);
 

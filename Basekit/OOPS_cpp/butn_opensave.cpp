@@ -21,9 +21,12 @@
 // [SECTION] globals
 static int g_level = 0;  // the pop-up item shown as current; kept between calls
 static BTN_opensave_pass_fn g_pass_hook = nullptr;
-static BTN_startwind_fn g_startwind = nullptr;  // installed by the shell
-static BTN_frame_fn g_frame = nullptr;          // installed by the shell
-static BTN_modal_hooks g_modal;                 // installed by the shell
+// The shell's side, installed at start-up.
+static MACIBM_hook<BTN_startwind_fn> g_startwind("file browser's window switch");
+static MACIBM_hook<BTN_frame_fn> g_frame("file browser's frame");
+static MACIBM_hook<void (*)(const char*)> g_modal_open("file browser named as open");
+static MACIBM_hook<void (*)()> g_modal_close("file browser named as closed");
+static MACIBM_hook<bool (*)()> g_quit_if_asked("file browser's quit handling");
 
 namespace {
 
@@ -256,16 +259,19 @@ int BTN_type_from_vector(int index, void* ref) { return (*static_cast<std::vecto
 struct modal_scope {
     modal_scope()
     {
-        if (g_modal.open) g_modal.open("the file browser");
-        else MACIBM_hook_missing("the file browser's quit handling");
+        if (const auto open = g_modal_open.get()) open("the file browser");
     }
     ~modal_scope()
     {
-        if (g_modal.close) g_modal.close();
+        if (const auto close = g_modal_close.get()) close();
     }
 };
 
-static bool quit_asked() { return g_modal.quit_if_asked ? g_modal.quit_if_asked() : app_done != 0; }
+static bool quit_asked()
+{
+    const auto quit_if_asked = g_quit_if_asked.get();
+    return quit_if_asked ? quit_if_asked() : app_done != 0;
+}
 
 int BTN_opensave(int open_save, int file_type, std::string* path)
 {
@@ -277,10 +283,9 @@ int BTN_opensave(int open_save, int file_type, std::string* path)
         MACIBM_ALERT(0, "Bad file_type arg to BTN_opensave!", "", "", "", t_exit);
         return 0;
     }
-    if (!g_startwind || !g_frame) {
-        jer << "BTN_opensave: no shell to run the dialog in; answered as cancelled.\n";
-        return 0;
-    }
+    const BTN_startwind_fn startwind = g_startwind.get();
+    const BTN_frame_fn frame = g_frame.get();
+    if (!startwind || !frame) return 0;  // no shell to run the dialog in: cancelled
     const int previous = mnw.current_window;
     BTN_opensave_state r;
     r.window = open_save;
@@ -288,7 +293,7 @@ int BTN_opensave(int open_save, int file_type, std::string* path)
     r.folder = BTN_opensave_first_folder(file_type, *path);
     relist(r);
     r.sel = r.scroll = r.count / 2;
-    g_startwind(open_save);
+    startwind(open_save);
     // The keys of the frame that opened the dialog belong to the screen
     // that opened it: they must not act in the dialog before it is seen.
     return_hit = escape_hit = delete_hit = 0;
@@ -300,21 +305,26 @@ int BTN_opensave(int open_save, int file_type, std::string* path)
         if (end != pass_go_on) {
             // The key that ended the dialog is used up.
             return_hit = escape_hit = delete_hit = 0;
-            g_startwind(previous);
+            startwind(previous);
             return end == pass_chosen ? 1 : 0;
         }
         if (g_pass_hook) g_pass_hook(r);
-        g_frame();
+        frame();
     }
     return 0;
 }
 
-void BTN_opensave_set_modal(const BTN_modal_hooks& hooks) { g_modal = hooks; }
+void BTN_opensave_set_modal(const BTN_modal_hooks& hooks)
+{
+    g_modal_open.set(hooks.open);
+    g_modal_close.set(hooks.close);
+    g_quit_if_asked.set(hooks.quit_if_asked);
+}
 
 void BTN_opensave_set_shell(BTN_startwind_fn startwind, BTN_frame_fn frame)
 {
-    g_startwind = startwind;
-    g_frame = frame;
+    g_startwind.set(startwind);
+    g_frame.set(frame);
 }
 
 // [SECTION] test seam

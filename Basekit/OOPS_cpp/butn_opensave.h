@@ -24,8 +24,9 @@
 
 // The shell's window switch (MACIBM_startwind) and one frame of it
 // (MACIBM_event_proc), which the dialog's loop runs. The shell installs
-// them at start-up, so the widgets need nothing of the shell; without them
-// the dialog cannot show and answers "cancelled".
+// them at start-up, so the widgets need nothing of the shell. Required
+// hooks: without them the dialog cannot show and answers "cancelled"
+// (after the missing hook's report).
 typedef void (*BTN_startwind_fn)(int window);
 typedef void (*BTN_frame_fn)();
 void BTN_opensave_set_shell(BTN_startwind_fn startwind, BTN_frame_fn frame);
@@ -33,7 +34,8 @@ void BTN_opensave_set_shell(BTN_startwind_fn startwind, BTN_frame_fn frame);
 // The shell's handling of a quit in a modal window (bk_modal): the dialog
 // names itself while open, and asks every pass whether the run ends (the
 // call ends it and does not return, or answers true while the run already
-// ends). Without them a quit (app_done) closes the dialog as cancelled.
+// ends). Required hooks; without them (after the report) a quit (app_done)
+// closes the dialog as cancelled.
 struct BTN_modal_hooks {
     void (*open)(const char* what) = nullptr;  // the dialog is now open
     void (*close)() = nullptr;                 // ... and now closed

@@ -6,7 +6,6 @@
 
 #include "OGL_state.h"
 #include "bk_alert.h"
-#include "bk_dialogs.h"
 #include "bk_globals.h"
 #include "butn.h"
 #include "UTL_convert.h"
@@ -74,7 +73,7 @@ int folder_button(float x, float y, const std::string& help, std::string* chosen
     char buf[kChooserBytes] = {};
     const BTN_folder_chooser chooser = g_folder_chooser.get();
     if (!chooser) return 0;
-    if (!chooser(choose_folder, "Please pick an Aerodeck to update", "Update", 1, nullptr, buf, sizeof(buf)))
+    if (!chooser("Please pick an Aerodeck to update", "Update", 1, nullptr, buf, sizeof(buf)))
         return 0;
     *chosen = buf;
     return 1;

@@ -16,10 +16,11 @@
 #include <cstddef>
 #include <string>
 
-// What the folder button asks the user with (GetFilePathFromUser's form).
-// The shell installs its chooser at start-up, so the widgets need nothing
-// of the shell; with none installed the button chooses nothing.
-typedef int (*BTN_folder_chooser)(int mode, const char* message, const char* action_label, int pref_key,
+// What the folder button asks the user with: the shell's chooser in its
+// folder mode (GetFilePathFromUser's form without the mode). The shell
+// installs it at start-up, so the widgets need nothing of the shell; with
+// none installed the button chooses nothing.
+typedef int (*BTN_folder_chooser)(const char* message, const char* action_label, int pref_key,
                                   const char* start_location, char* io_path, size_t io_path_size);
 void BTN_set_folder_chooser(BTN_folder_chooser chooser);
 

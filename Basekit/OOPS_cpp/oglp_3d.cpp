@@ -14,7 +14,6 @@
 #include "TEX_bmp.h"
 #include "TEX_png.h"
 #include "bk_alert.h"
-#include "bk_web.h"
 #include "bk_globals.h"
 #include "bk_memory.h"
 #include "colr.h"

@@ -172,8 +172,8 @@ const OGL_tex_manager* tman_ogl_side();
 // once GL is up and before any other texture loads.
 void tman_register_blank();
 
-// The start-up progress screen ("Loading bitmap " lines); the shell installs
-// its own, null shows nothing.
+// The start-up progress screen ("Loading bitmap " lines): an optional hook
+// the shell installs; missing, nothing is shown.
 typedef void (*tman_show_init_fn)(const std::string& line, float* fraction);
 void tman_set_show_init(tman_show_init_fn fn);
 

@@ -21,18 +21,19 @@
 #include "zmap.h"
 
 // [SECTION] globals
-static tman_show_init_fn g_show_init = nullptr;
+// Optional: a program without a start-up screen shows no loading lines.
+static MACIBM_hook<tman_show_init_fn> g_show_init("texture loading lines on the start-up screen", MACIBM_hook_optional);
 
-void tman_set_show_init(tman_show_init_fn fn) { g_show_init = fn; }
+void tman_set_show_init(tman_show_init_fn fn) { g_show_init.set(fn); }
 
 void tman_show_init(const std::string& line)
 {
-    if (g_show_init) g_show_init(line, nullptr);
+    if (const tman_show_init_fn show = g_show_init.get()) show(line, nullptr);
 }
 
 void tman_show_progress(const std::string& line, float fraction)
 {
-    if (g_show_init) g_show_init(line, &fraction);
+    if (const tman_show_init_fn show = g_show_init.get()) show(line, &fraction);
 }
 
 unsigned char* tman_decode_buffer()

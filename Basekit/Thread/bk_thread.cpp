@@ -53,7 +53,12 @@ static THREAD_call*       free_calls = nullptr;
 static pthread_mutex_t    free_calls_lock;   // guards free_calls and next_cookie
 static uint32_t           next_cookie = 0;   // last cookie handed out
 static std::vector<pthread_t> worker_threads, worker_threads_id, worker_threads_join;
-static THREAD_gl_hooks    gl_hooks;
+// The shell's GL contexts for threads: optional hooks, a program without
+// threaded GL leaves them out and its threads run without GL.
+static MACIBM_hook<int (*)()> gl_threaded_avail("threaded GL available", MACIBM_hook_optional);
+static MACIBM_hook<plat_gl_context* (*)()> gl_make_context("shared GL context for a thread", MACIBM_hook_optional);
+static MACIBM_hook<int (*)(plat_gl_context*)> gl_set_context("GL context made current on a thread",
+                                                              MACIBM_hook_optional);
 
 // [SECTION] the layer
 void THREAD_init()
@@ -84,7 +89,12 @@ int THREAD_is_main_thread()
 
 static bool on_main_thread() { return threads_inited.load() && pthread_equal(pthread_self(), main_thread); }
 
-void THREAD_set_gl_hooks(const THREAD_gl_hooks& hooks) { gl_hooks = hooks; }
+void THREAD_set_gl_hooks(const THREAD_gl_hooks& hooks)
+{
+    gl_threaded_avail.set(hooks.threaded_avail);
+    gl_make_context.set(hooks.make_context_loader);
+    gl_set_context.set(hooks.set_context_loader);
+}
 
 int THREAD_worker_count() { return int(worker_threads.size()); }
 
@@ -174,8 +184,10 @@ void* THREAD_launch(void* p)
 {
     start_record* s = static_cast<start_record*>(p);
     UTL_debug_thread_init();
-    if (s->shared && !(gl_hooks.set_context_loader && gl_hooks.set_context_loader(s->context)))
-        s->gl_refused = 1;
+    if (s->shared) {
+        const auto set_context = gl_set_context.get();
+        if (!(set_context && set_context(s->context))) s->gl_refused = 1;
+    }
     UTL_thread_fn fn = s->fn;
     void* arg = s->arg;
     UTL_message_queue_write(s->start, nullptr);  // s may go away from here on
@@ -192,8 +204,10 @@ void* THREAD_launch(void* p)
 void THREAD_create(UTL_thread_fn fn, void* arg, pthread_t* thread, pthread_t* id, pthread_t* join, int want_gl)
 {
     start_record s = {fn, arg, nullptr, 0, nullptr, 0};
-    if (want_gl && gl_hooks.threaded_avail && gl_hooks.threaded_avail()) {
-        s.context = gl_hooks.make_context_loader ? gl_hooks.make_context_loader() : nullptr;
+    const auto threaded_avail = gl_threaded_avail.get();
+    if (want_gl && threaded_avail && threaded_avail()) {
+        const auto make_context = gl_make_context.get();
+        s.context = make_context ? make_context() : nullptr;
         s.shared = s.context != nullptr;
         if (!s.shared) jer << "Thread starts without GL: no shared GL context could be made.\n";
     }

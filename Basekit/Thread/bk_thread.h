@@ -6,7 +6,8 @@
 // that run queued asynchronous calls.
 // Depends on: UTL_thread (threads, locks, queues), UTL_exce (the record), the
 // alert channel, the log jer. The shell supplies GL context creation through
-// THREAD_set_gl_hooks; without it every thread runs without GL.
+// THREAD_set_gl_hooks (optional hooks); without them every thread runs
+// without GL.
 // Does not: show alerts (the alert channel does, on the main thread) or run
 // the application's shutdown.
 // Threads: THREAD_init, THREAD_make_workers, THREAD_shutdown and the drain

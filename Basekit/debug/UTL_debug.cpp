@@ -16,9 +16,13 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "bk_alert.h"
+
 // [SECTION] globals
 static char g_log_path[1024] = "Log.txt";      // the log the handler appends its last line to
-static void (*g_before_note)() = nullptr;      // puts the log's pending lines on disk; null: none
+// Puts the log's pending lines on disk. Optional: a program without a log
+// has none. (Reading it is an atomic load, safe in the handler.)
+static MACIBM_hook<void (*)()> g_before_note("log flush before the crash note", MACIBM_hook_optional);
 static const size_t alt_stack_bytes = 128 * 1024;  // room for the report on a full stack
 alignas(16) static char g_main_alt_stack[alt_stack_bytes];
 
@@ -290,7 +294,7 @@ void fatal_signal_handler(int sig, siginfo_t* info, void* context)
     UTL_write_crash_report(fd >= 0 ? fd : 2, sig, info, context);
     if (fd >= 0) close(fd);
 
-    if (g_before_note) g_before_note();
+    if (void (*before_note)() = g_before_note.get()) before_note();
     static const char note[] = "This application has crashed.  Please send the file crash_log.txt to Corvane.\n";
     int log = open(g_log_path, O_WRONLY | O_APPEND | O_CLOEXEC);
     if (log >= 0) {
@@ -338,7 +342,7 @@ void UTL_debug_thread_init()
 
 void UTL_debug_set_log_path(const char* path) { copy_text(g_log_path, path, sizeof g_log_path); }
 
-void UTL_debug_set_before_note(void (*step)()) { g_before_note = step; }
+void UTL_debug_set_before_note(void (*step)()) { g_before_note.set(step); }
 
 void UTL_debug_init()
 {

@@ -45,7 +45,8 @@ void UTL_debug_thread_init();
 void UTL_debug_set_log_path(const char* path);
 // A step the handler runs just before it appends that line: the owner of
 // the log puts its pending lines on disk first. It runs inside the handler,
-// so it must write with plain system calls and take no lock; null: none.
+// so it must write with plain system calls and take no lock. An optional
+// hook (the shell installs it with the others); null: none.
 void UTL_debug_set_before_note(void (*step)());
 
 // The handler: writes the report, then aborts.

@@ -46,7 +46,9 @@ static int finish(int status)
 
 int main(int argc, char** argv)
 {
-    MACIBM_set_artwork_step(register_artwork);
+    MACIBM_program_hooks hooks;
+    hooks.artwork = register_artwork;
+    MACIBM_install_hooks(hooks);
     MACIBM_init(argc, argv);
     stls[603] = "OK";
     pref.IO_set(pref_set_installer, 0);

@@ -27,9 +27,8 @@ extern "C" __attribute__((noinline)) int crash_child_recurse(int depth)
 
 int main(int argc, char** argv)
 {
-    MACIBM_install_hooks();
+    MACIBM_install_hooks();  // with the log's flush before the crash note
     UTL_debug_init();
-    UTL_debug_set_before_note([] { jer.rdbuf()->pubsync(); });
     jer.open("Log.txt", std::ios::out | std::ios::trunc);
     jer << "crash_child started\n";
     jer.flush();

@@ -15,7 +15,9 @@ inline void helper_register_artwork()
 
 inline void helper_start_shell(int argc, char** argv)
 {
-    MACIBM_set_artwork_step(helper_register_artwork);
+    MACIBM_program_hooks hooks;
+    hooks.artwork = helper_register_artwork;
+    MACIBM_install_hooks(hooks);
     MACIBM_init(argc, argv);
     stls[603] = "OK";
 }

@@ -8,9 +8,10 @@
 // The channel reaches the layers above it only through the hooks the shell
 // installs at start-up (MACIBM_install_hooks): the passage to the main
 // thread, the log-only switch, the GL form and the shutdown. With
-// bk_globals.h this header is the common ground every folder above the
-// bottom may include; it also holds MACIBM_hook, the one form of every hook
-// through which a lower layer reaches a higher one.
+// bk_globals.h it makes the ground (Basekit/ground), which every folder
+// above GenH, memory and platform may include; it also holds MACIBM_hook,
+// the one form of every hook through which a lower layer reaches a higher
+// one, required or optional.
 // Depends on: the log jer, the memory report, the platform stop alert.
 // Threads: any thread may raise; only the main thread shows.
 #pragma once
@@ -35,24 +36,41 @@ void __MACIBM_alert(int return_window, std::string line1, std::string line2, std
 void MACIBM_hook_missing(const char* name);
 bool MACIBM_hooks_fatal();
 
+// Whether a program may run without a hook. A required hook is part of
+// the framework's own wiring (MACIBM_install_hooks always installs it), so
+// calling it missing is reported as above. An optional one stands for a
+// part a program may leave out (its artwork, its screen, GL on the worker
+// threads, the GL form of alerts before the window exists): missing, the
+// caller skips it without a word.
+enum MACIBM_hook_kind {
+    MACIBM_hook_required,
+    MACIBM_hook_optional
+};
+
 // One hook: a function pointer a lower layer calls to reach code above it.
-// Installed on the main thread before other threads start; read anywhere.
+// Installed on the main thread before other threads start; read anywhere
+// (reading an optional hook is a plain atomic load, safe in a signal
+// handler).
 template <class Fn>
 class MACIBM_hook {
 public:
-    explicit constexpr MACIBM_hook(const char* name) : name_(name) {}
+    explicit constexpr MACIBM_hook(const char* name, MACIBM_hook_kind kind = MACIBM_hook_required)
+        : name_(name), kind_(kind)
+    {
+    }
     void set(Fn fn) { fn_.store(fn, std::memory_order_release); }
     bool installed() const { return fn_.load(std::memory_order_acquire) != nullptr; }
-    // The installed function; null, after reporting it, when none is.
+    // The installed function, or null: a required hook reports that first.
     Fn get() const
     {
         Fn fn = fn_.load(std::memory_order_acquire);
-        if (!fn) MACIBM_hook_missing(name_);
+        if (!fn && kind_ == MACIBM_hook_required) MACIBM_hook_missing(name_);
         return fn;
     }
 
 private:
     const char* name_;
+    MACIBM_hook_kind kind_;
     std::atomic<Fn> fn_{nullptr};
 };
 
@@ -64,7 +82,8 @@ void MACIBM_set_alert_forward(MACIBM_alert_forward forward);
 typedef bool (*MACIBM_alert_log_only)();
 void MACIBM_set_alert_log_only(MACIBM_alert_log_only log_only);
 
-// The GL form of the alert, installed by the shell once its window exists:
+// The GL form of the alert (an optional hook: a program without a GL
+// window has none), used once the shell's window exists (ogl_inited):
 // draws the modal alert window and returns when it is dismissed.
 typedef void (*MACIBM_alert_gl_form)(int return_window, const std::string lines[4], int type,
                                      const std::string& location);

@@ -11,13 +11,13 @@
 
 // [SECTION] state
 // The GL form is optional: until the window exists the platform form serves.
-static std::atomic<MACIBM_alert_gl_form> g_gl_form{nullptr};
+static MACIBM_hook<MACIBM_alert_gl_form> g_gl_form("alert GL form", MACIBM_hook_optional);
 static MACIBM_alert_hook g_hook = nullptr;
 static MACIBM_hook<MACIBM_shutdown_fn> g_shutdown("alert shutdown");
 static MACIBM_hook<MACIBM_alert_forward> g_forward("alert passage to the main thread");
 static MACIBM_hook<MACIBM_alert_log_only> g_log_only("alert log-only switch");
 
-void MACIBM_set_alert_gl_form(MACIBM_alert_gl_form form) { g_gl_form = form; }
+void MACIBM_set_alert_gl_form(MACIBM_alert_gl_form form) { g_gl_form.set(form); }
 void MACIBM_set_alert_hook(MACIBM_alert_hook hook) { g_hook = hook; }
 void MACIBM_set_alert_shutdown(MACIBM_shutdown_fn shutdown) { g_shutdown.set(shutdown); }
 void MACIBM_set_alert_forward(MACIBM_alert_forward forward) { g_forward.set(forward); }
@@ -121,7 +121,7 @@ void __MACIBM_alert(int return_window, std::string line1, std::string line2, std
     in_alert = 1;
 
     const bool empty = line1.empty() && line2.empty() && line3.empty() && line4.empty();
-    const MACIBM_alert_gl_form gl_form = g_gl_form;
+    const MACIBM_alert_gl_form gl_form = g_gl_form.get();
     if (ogl_inited && !recursive && gl_form) {
         if (!empty) gl_form(return_window, lines, type, location);
     } else {

@@ -3,8 +3,6 @@
 // reverse order at exit).
 #include "bk_globals.h"
 
-#include "bk_web.h"
-
 // [SECTION] strings and streams
 std::string   stl_global;
 std::string   app_path;
@@ -40,5 +38,5 @@ int plot_init_lights, g_case_sensitive;
 int g_mon_x_res_now, g_mon_y_res_now;
 int active_popup_code, select_popup_code, popup_menu_select;
 
-// [SECTION] objects of other modules constructed with the globals
+// [SECTION] the maker's web settings
 web_class web = {web_default_host, "www.corvane.example", "/serverlist.txt", "/demo.html", "/store.html", "/"};

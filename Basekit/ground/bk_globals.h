@@ -2,7 +2,7 @@
 // in one translation unit so their order is fixed: the streams (jer, ouf),
 // the string table stls, the menu table, the window and input record mnw,
 // the render record ren, the installer record stg, the scratch image and
-// tables, and the flags.
+// tables, the flags, and the maker's web settings web.
 // Depends on: bk_types. Does not: open or close streams (start-up
 // and shutdown do), or lock anything.
 // Threads: written on the main thread only; jer is also written by the alert
@@ -158,3 +158,21 @@ extern int app_done, return_hit, escape_hit, delete_hit, ogl_inited;
 extern int plot_init_lights, g_case_sensitive;
 extern int g_mon_x_res_now, g_mon_y_res_now;
 extern int active_popup_code, select_popup_code, popup_menu_select;
+
+// ---- the maker's web host and pages, read by every layer ----
+// The settings in one place: the host that serves the server list, the
+// site name shown to the user (start-up screen, messages, the about box)
+// and the pages opened in the browser (the shell's bk_web opens them).
+struct web_class {
+    std::string host;             // the maker's web host: a bare host name, no scheme, no '/'
+    std::string site_name;        // the site as named in messages to the user
+    std::string serverlist_page;  // path of the server list on the web host, begins with '/'
+    std::string download_page;    // page with the newest installer, begins with '/'
+    std::string store_page;       // page that lists the maker's products, begins with '/'
+    std::string home_page;        // the maker's home page, begins with '/'
+};
+
+extern web_class web;
+
+// The default host when the command line names none.
+static const char* const web_default_host = "www.corvane.example";
