@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "http_server_process.h"
+#include "ins_pictures.h"
 #include "ins_program.h"
 
 namespace {
@@ -32,6 +33,22 @@ protected:
     {
         const size_t at = log.find("Drive: panel: ");
         return at == std::string::npos ? "" : log.substr(at + 14, log.find('\n', at) - at - 14);
+    }
+    // Dark (text) pixels inside the Download box of a picture; the box's
+    // text is dark on white.
+    static size_t download_box_ink(const std::string& shot)
+    {
+        int w = 0, h = 0;
+        const std::vector<unsigned char> px = ins_pictures::picture(shot, &w, &h);
+        EXPECT_FALSE(px.empty()) << shot;
+        const float unit = h / 768.0f;
+        size_t n = 0;
+        for (int y = int(620 * unit); y < int(650 * unit) && y < h; ++y)
+            for (int x = int(940 * unit); x < int(1010 * unit) && x < w; ++x) {
+                const unsigned char* c = &px[(size_t(y) * size_t(w) + size_t(x)) * 3];
+                n += c[0] < 128 && c[1] < 128 && c[2] < 128;
+            }
+        return n;
     }
     sky_test::TempDir tmp;
 };
@@ -96,11 +113,16 @@ TEST_F(ScreenProgram, ServerListFailureIsNamedOnTheScreen)
         const char* name;
         int port;
         std::string panel;     // how the first line begins
+        std::string advice;    // the second line
         std::string log_line;  // a line of the log
     } rows[] = {
         {"refused", refused, "I could not reach the proxy " + proxy + ": connection refused. Next try in ",
+         "Check your internet connection and the proxy in the preferences.",
          "Server list from www.corvane.example: connection to the proxy " + proxy + " failed: Connection refused"},
+        // The server answered: the connection is not the trouble.
         {"missing", server.port(), "The server www.corvane.example answered 404 Not Found. Next try in ",
+         "The server answered, but the list of servers is missing there: the site may be under maintenance. I keep "
+         "trying; if this lasts, grab a new installer from www.corvane.example.",
          "Server list from www.corvane.example: answered 404 Not Found"},
     };
     for (const row& c : rows) {
@@ -114,19 +136,20 @@ TEST_F(ScreenProgram, ServerListFailureIsNamedOnTheScreen)
         ASSERT_EQ(r.go(), 0) << tail(r.log());
         const std::string log = r.log();
         const std::string p = panel(log);
-        EXPECT_TRUE(std::regex_search(p, std::regex("(Next try in [1-8] s|Trying again now)\\. \\| Check your "
-                                                    "internet connection and the proxy in the preferences\\.")))
-            << p;
+        EXPECT_TRUE(std::regex_search(p, std::regex("(Next try in [1-8] s|Trying again now)\\. \\| "))) << p;
+        EXPECT_NE(p.find(" | " + c.advice + " | "), std::string::npos) << p;
         EXPECT_NE(log.find(c.log_line), std::string::npos) << tail(log);
         EXPECT_NE(log.find("Status: Looking for servers... you need internet for this..."), std::string::npos);
+        // No size in the Download box while none is known.
+        EXPECT_EQ(download_box_ink(shot), 0u);
     }
 }
 
-// A release of a few small files: the download and the install are sized in
-// whole kilobytes on the screen and in the log, and the figure to install is
-// the one the free-space verdict weighs (whole blocks, so more than the
-// bytes). BUY ONLINE with no web-page opener puts the page's address in a
-// red line and the log.
+// A release of a few small files: the download and the install are sized
+// in whole kilobytes on the screen and in the log; the size to install is
+// the one the log names, and the space line adds what the files need on
+// this drive in whole blocks (more than their bytes). BUY ONLINE with no
+// web-page opener puts the page's address in a red line and the log.
 TEST_F(ScreenProgram, SmallSizesInKilobytesAndBuyOnlineWithoutAnOpener)
 {
     std::string release;
@@ -151,9 +174,13 @@ TEST_F(ScreenProgram, SmallSizesInKilobytesAndBuyOnlineWithoutAnOpener)
         << tail(log);
     const std::string p = panel(log);
     std::smatch shown;
-    ASSERT_TRUE(std::regex_search(p, shown, std::regex("^You are about to install (\\d+) KB of files to get ")))
+    ASSERT_TRUE(std::regex_search(p, shown, std::regex("^You are about to install (\\d+) KB of files to get .* "
+                                                       "On this drive the files need (\\d+) KB, counted in whole "
+                                                       "blocks\\.")))
         << p;
-    EXPECT_GT(std::stoi(shown[1]), std::stoi(m[2])) << "whole blocks: more than the files' own kilobytes";
+    EXPECT_EQ(shown[1], m[2]);
+    EXPECT_GT(std::stoi(shown[2]), std::stoi(m[2])) << "whole blocks: more than the files' own kilobytes";
+    EXPECT_GT(download_box_ink(shot), 0u) << "the size to download";
     EXPECT_EQ(p.find("0.0 Meg"), std::string::npos) << p;
     EXPECT_NE(log.find("I could not open the store's page: no web-page opener (xdg-open) is installed. The page "
                        "is http://www.corvane.example/"),
