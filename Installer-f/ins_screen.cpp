@@ -228,8 +228,8 @@ std::string SCR_list_advice(const std::string& failure_kind, int proxy_set, cons
 {
     // The server answered: the connection and the proxy work.
     if (failure_kind.rfind("answered 404 ", 0) == 0 || failure_kind.rfind("answered 410 ", 0) == 0)
-        return "The server answered, but the list of servers is missing there: the site may be under maintenance. "
-               "I keep trying; if this lasts, grab a new installer from " +
+        return "The server answered, but has no list of servers: the site may be under maintenance. I keep trying; "
+               "if this lasts, get a new installer from " +
                site_name + ".";
     return proxy_set ? "Check your internet connection and the proxy in the preferences."
                      : "Check your internet connection.";

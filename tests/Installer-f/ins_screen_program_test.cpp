@@ -126,8 +126,8 @@ TEST_F(ScreenProgram, ServerListFailureIsNamedOnTheScreen)
          "Server list from www.corvane.example: connection to the proxy " + proxy + " failed: Connection refused"},
         // The server answered: the connection is not the trouble.
         {"missing", server.port(), "The server www.corvane.example answered 404 Not Found. Next try in ",
-         "The server answered, but the list of servers is missing there: the site may be under maintenance. I keep "
-         "trying; if this lasts, grab a new installer from www.corvane.example.",
+         "The server answered, but has no list of servers: the site may be under maintenance. I keep trying; if "
+         "this lasts, get a new installer from www.corvane.example.",
          "Server list from www.corvane.example: answered 404 Not Found"},
     };
     for (const row& c : rows) {

@@ -392,11 +392,11 @@ TEST(ScreenPanel, ServerListAdviceFitsTheFailure)
          "Check your internet connection and the proxy in the preferences."},
         {"stalled: fewer than 1024 bytes in 30 s", 1, "Check your internet connection and the proxy in the preferences."},
         {"answered 404 Not Found", 1,
-         "The server answered, but the list of servers is missing there: the site may be under maintenance. I keep "
-         "trying; if this lasts, grab a new installer from site.example."},
+         "The server answered, but has no list of servers: the site may be under maintenance. I keep trying; if "
+         "this lasts, get a new installer from site.example."},
         {"answered 410 Gone", 0,
-         "The server answered, but the list of servers is missing there: the site may be under maintenance. I keep "
-         "trying; if this lasts, grab a new installer from site.example."},
+         "The server answered, but has no list of servers: the site may be under maintenance. I keep trying; if "
+         "this lasts, get a new installer from site.example."},
     };
     for (const row& r : rows) EXPECT_EQ(SCR_list_advice(r.kind, r.proxy, "site.example"), r.advice) << r.kind;
 }
