@@ -6,6 +6,9 @@
 #include <cstring>
 #include <set>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "bk_alert.h"
 #include "bk_globals.h"
 #include "ins_directory.h"
@@ -59,6 +62,35 @@ void INS_destination_too_long(const std::string& dest)
                  "have at most " + std::to_string(rel_path_limit) + " characters).",
                  "Please choose a folder with a shorter path.", "Install Location: " + dest.substr(0, 300),
                  "", t_alert);
+}
+
+// [SECTION] before making
+int INS_destination_blocked(const std::string& dest, std::string* where)
+{
+    std::string p = dest;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    bool is_dest = true;
+    for (;;) {
+        struct stat st;
+        int code = 0;
+        if (::stat(p.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) code = ENOTDIR;
+            // The nearest existing folder must take the first one made in it.
+            else if (!is_dest && ::access(p.c_str(), W_OK | X_OK) != 0) code = errno;
+            if (code && where) *where = p;
+            return code;
+        }
+        code = errno;
+        // Missing, or under something that is not a folder: look higher.
+        if (code != ENOENT && code != ENOTDIR) {
+            if (where) *where = p;
+            return code;
+        }
+        const size_t slash = p.rfind('/');
+        if (slash == std::string::npos || p == "/") return 0;
+        p.erase(slash == 0 ? 1 : slash);
+        is_dest = false;
+    }
 }
 
 // [SECTION] steps

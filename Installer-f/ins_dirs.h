@@ -37,5 +37,12 @@ bool INS_destination_fits(const std::string& dest);
 // The alert for a destination whose path is too long (type 1).
 void INS_destination_too_long(const std::string& dest);
 
+// Whether the destination (a folder path ending in '/') can be had, found
+// without making anything: 0 when it is a folder or can be made; else the
+// code make_dirs would meet (ENOTDIR when an existing part of its path is
+// not a folder; EACCES, EROFS... when the nearest existing folder cannot
+// take a new one), and in *where (when not null) that part of the path.
+int INS_destination_blocked(const std::string& dest, std::string* where);
+
 // Nothing: kept for the callers of the framework's interface.
 void make_shortcut();

@@ -48,6 +48,7 @@ struct drive_state {
     int result = 0;
     std::string status;
     std::string panel;          // the information panel's lines, " | " between them
+    std::string destination;    // the destination field's text
 };
 static drive_state drv;
 
@@ -69,6 +70,11 @@ void INS_drive_status_line(const std::string& status) { drv.status = status; }
 void INS_drive_panel(const std::string& l1, const std::string& l2, const std::string& l3)
 {
     if (!drv.steps.empty()) drv.panel = l1 + " | " + l2 + " | " + l3;
+}
+
+void INS_drive_destination(const std::string& shown)
+{
+    if (!drv.steps.empty()) drv.destination = shown;
 }
 
 int INS_drive_result() { return drv.result; }
@@ -136,6 +142,7 @@ static bool play(const drive_step& s, float waited)
     }
     if (s.verb == "log_panel") {
         jer << "Drive: panel: " << drv.panel << "\n";
+        jer << "Drive: destination: " << drv.destination << "\n";
         return true;
     }
     if (s.verb == "close") {

@@ -12,7 +12,8 @@
 //   click X Y          press and release the mouse at layout point (X, Y)
 //   key return         press and release Return
 //   close              the window manager's close request on the window
-//   log_panel          write the information panel's three lines to the log
+//   log_panel          write the information panel's three lines and the
+//                      destination field to the log
 //   shot PATH          save the window as a PNG picture
 // A wait longer than 120 s (or "--drive_timeout=S") ends the run, logged,
 // with exit status 3. Lines that are empty or begin with '#' are skipped.
@@ -42,6 +43,8 @@ void INS_drive_frame();
 void INS_drive_status_line(const std::string& status);
 // The information panel's lines as the main screen drew them this frame.
 void INS_drive_panel(const std::string& l1, const std::string& l2, const std::string& l3);
+// The destination field as the main screen drew it this frame.
+void INS_drive_destination(const std::string& shown);
 
 // 0, or 3 when the script failed (the run then ends).
 int INS_drive_result();

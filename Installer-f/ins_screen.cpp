@@ -113,10 +113,13 @@ scr_panel SCR_panel_choosing(int dir_state, float disk_req_kb, float free_kb, co
         p.l[2].text = "This is a full installer.";
         return p;
     }
-    // The figure shown is the one the verdict below weighs.
-    p.l[0].text = "You are about to install " + INS_size_text(need_kb) + " of files to get " + install_name + ".";
+    // One size for the install, here and in the installing panel; the
+    // verdict weighs what the files take on this drive.
+    p.l[0].text = "You are about to install " + INS_size_text(disk_req_kb) + " of files to get " + install_name + ".";
     if (disk_req_kb > 0 && free_kb > 0) {
         p.l[1].text = "You have " + INS_size_text(free_kb) + " of drive space available for the selected directory.";
+        if (INS_size_text(need_kb) != INS_size_text(disk_req_kb))
+            p.l[1].text += " On this drive the files need " + INS_size_text(need_kb) + ", counted in whole blocks.";
         if (need_kb < free_kb) {
             *space_ok = 1;
             p.l[2] = {"You may install at will.", scr_col_success};
@@ -135,14 +138,15 @@ std::string SCR_time_text(int s)
     return int_text(s / 3600) + " hours";
 }
 
-// The time-left line; with nothing received yet there is no estimate.
-static std::string time_left_line(const scr_progress_in& in, const scr_amount& amount)
+// The time-left line, of the download: what remains to receive at the rate
+// received so far; with nothing received yet there is no estimate.
+static std::string time_left_line(const scr_progress_in& in)
 {
-    float elapsed = std::max(1.0f, in.elapsed);
-    float rate = amount.done_kb / elapsed;
+    const float elapsed = std::max(1.0f, in.elapsed);
+    const float rate = in.got_kb / elapsed;
     std::string tail = " kilobytes/second with " + int_text(in.streams) + " simultaneous download streams.";
     if (!(rate > 0)) return "Estimating the time left in the install, downloading at 0" + tail;
-    float left = std::max(0.0f, amount.total_kb - amount.done_kb);
+    const float left = std::max(0.0f, in.down_req_kb - in.got_kb);
     double s = std::floor(double(left) / double(rate));
     int secs = s > 2e9 ? 2000000000 : int(s);
     return "About " + SCR_time_text(secs) + " left in the install, downloading at " + int_text(int(rate)) + tail;
@@ -166,15 +170,14 @@ scr_panel SCR_panel_installing(const scr_progress_in& in)
     default:
         p.l[0].text = "Browsing through file " + name + ", but not installing it because you don't need this file.";
     }
-    // The percentage and the amount are the bar's own fraction of one
-    // quantity, so the three always agree.
-    const scr_amount amount = SCR_progress_amount(in.got_kb, in.down_req_kb, in.kb_done_expanded, in.disk_req_kb);
+    // The percentage and the amount are the bar's own fraction of the size
+    // to install, so the three always agree.
     std::string pct;
     flt_to_str(in.fraction_done * 100, &pct, 3, 1, 0);
     p.l[1].text = pct + "% done with the internet install, having installed " +
-                  INS_size_text(in.fraction_done * amount.total_kb) + " of " + INS_size_text(amount.total_kb) +
+                  INS_size_text(in.fraction_done * in.disk_req_kb) + " of " + INS_size_text(in.disk_req_kb) +
                   " for the internet install.";
-    if (in.fraction_done > 0.01f) p.l[2].text = time_left_line(in, amount);
+    if (in.fraction_done > 0.01f) p.l[2].text = time_left_line(in);
     return p;
 }
 
@@ -207,6 +210,31 @@ scr_panel SCR_panel_refused(const std::string& folder, size_t limit)
     return p;
 }
 
+scr_panel SCR_panel_blocked(const std::string& folder, const std::string& where, int code)
+{
+    scr_panel p;
+    p.l[0] = {code == ENOTDIR ? "I cannot make the destination folder: " + INS_shortened_path(where, 100) +
+                                    " is not a folder (" + error_str(code) + ")."
+                              : "I cannot make the destination folder in " + INS_shortened_path(where, 100) + " (" +
+                                    error_str(code) + ").",
+              scr_col_warning};
+    p.l[1] = {"Refused: " + INS_shortened_path(folder, 120), scr_col_warning};
+    p.l[2] = {"Please choose another folder with the DESTINATION button: nothing is installed until then.",
+              scr_col_warning};
+    return p;
+}
+
+std::string SCR_list_advice(const std::string& failure_kind, int proxy_set, const std::string& site_name)
+{
+    // The server answered: the connection and the proxy work.
+    if (failure_kind.rfind("answered 404 ", 0) == 0 || failure_kind.rfind("answered 410 ", 0) == 0)
+        return "The server answered, but has no list of servers: the site may be under maintenance. I keep trying; "
+               "if this lasts, get a new installer from " +
+               site_name + ".";
+    return proxy_set ? "Check your internet connection and the proxy in the preferences."
+                     : "Check your internet connection.";
+}
+
 scr_panel SCR_panel_server_fail(const std::string& file_path)
 {
     scr_panel p;
@@ -220,24 +248,10 @@ scr_panel SCR_panel_server_fail(const std::string& file_path)
 
 // [SECTION] progress
 
-scr_amount SCR_progress_amount(float got_kb, float down_req_kb, float done_expanded_kb, float disk_req_kb)
+float SCR_target_fraction(float installed_kb, float disk_req_kb)
 {
-    scr_amount a;
-    if (down_req_kb > 0) {
-        a.done_kb = got_kb;
-        a.total_kb = down_req_kb;
-    } else if (disk_req_kb > 0) {
-        a.done_kb = done_expanded_kb;
-        a.total_kb = disk_req_kb;
-    }
-    return a;
-}
-
-float SCR_target_fraction(float got_kb, float down_req_kb, float done_expanded_kb, float disk_req_kb)
-{
-    const scr_amount a = SCR_progress_amount(got_kb, down_req_kb, done_expanded_kb, disk_req_kb);
-    if (!(a.total_kb > 0)) return 1;
-    const float f = a.done_kb / a.total_kb;
+    if (!(disk_req_kb > 0)) return 1;
+    const float f = installed_kb / disk_req_kb;
     if (!(f > 0)) return 0;
     return f > 1 ? 1 : f;
 }
@@ -284,6 +298,7 @@ struct screen_state {
     float totl_inst_rat = 0;
     std::string last_status;  // the status line last logged
     std::string hint_warning; // why BUY ONLINE could not open its page; empty when it could
+    std::string blocked_logged; // the destination last logged as one that cannot be made
 };
 static screen_state scr;
 
@@ -351,55 +366,85 @@ static float free_kilobytes()
     return -1;
 }
 
-// The progress figures of this moment, all of one quantity: installed
-// kilobytes (a running download counts its file's share received) of those
-// to install.
+// The progress figures of this moment: the installed size for the bar,
+// the percentage and the amount; the download for the rate and time left.
 static scr_progress_in progress_now()
 {
     scr_progress_in in;
     in.file_action = stg.file_action;
     in.file_name = crnt_file_name;
     in.file_fraction = stg.file_fraction;
-    in.kb_done_expanded = next.kb_done_expanded;
     in.disk_req_kb = scr.tot_disk_req;
-    in.down_req_kb = scr.tot_disk_req;
-    in.got_kb = XFER_progress_kb();
+    in.down_req_kb = scr.tot_down_req;
+    in.got_kb = next.kb_done_zipped + next.kb_in_flight;
     in.elapsed = ztim.elapsed - next.start_time;
     for (const xfer_stream& s : next.stream) in.streams += s.state != xfer_idle;
     return in;
 }
 
-// The panel of phase 1: the transfer runs on its own thread (started by
-// the first such frame) and this frame shows where it stands. A finished
-// transfer shows its figures before the reset clears them, at 100%.
-static scr_panel installing_panel()
+// The transfer's end, taken in: phase 2, the streams reset, the lock given
+// back, and the log told where the files are.
+static void take_in_the_end()
+{
+    stg.phase = 2;
+    // A transfer that failed before its first file leaves nothing behind,
+    // not even the folders made for it.
+    const bool installed_nothing = next.kb_done_zipped == 0 && next.kb_done_expanded == 0;
+    restart_streams(0);
+    if (stg.install_error) {
+        jer << "Installation stopped by an error.\n";
+        if (installed_nothing) TIDY_remove_made_folders();
+    } else {
+        jer << "Installation complete.\nThe files are in " << dest_dir_path << "\n";
+    }
+    LOCK_release();
+}
+
+// The transfer runs on its own thread (started by the first such frame)
+// and this frame shows where it stands. A finished transfer shows its
+// figures before the reset clears them, at 100%.
+scr_panel SCR_installing_now()
 {
     MACIBM_pace_busy();  // the transfer moves the screen: frames at the busy pace
     if (!XRUN_running()) XRUN_start();
     XRUN_publish();
-    bool ended = false, completed = false;
-    scr_progress_in in;
     const int r = XRUN_result();
-    if (r != 0) {
-        ended = true;
-        in = progress_now();
-        completed = r == 1 && !stg.install_error;
-        stg.phase = 2;
-        // A transfer that failed before its first file leaves nothing
-        // behind, not even the folders made for it.
-        const bool installed_nothing = next.kb_done_zipped == 0 && next.kb_done_expanded == 0;
-        restart_streams(0);
-        jer << (stg.install_error ? "Installation stopped by an error.\n" : "Installation complete.\n");
-        if (stg.install_error && installed_nothing) TIDY_remove_made_folders();
-        LOCK_release();
-    }
-    if (!ended) in = progress_now();
-    const float target = SCR_target_fraction(in.got_kb, in.down_req_kb, in.kb_done_expanded, in.disk_req_kb);
+    const bool ended = r != 0, completed = r == 1 && !stg.install_error;
+    const float installed = XFER_progress_kb();
+    scr_progress_in in = progress_now();
+    if (ended) take_in_the_end();
+    const float target = SCR_target_fraction(installed, in.disk_req_kb);
     scr.totl_inst_rat = completed ? 1 : SCR_smooth(scr.totl_inst_rat, target, ztim.sim_period);
     in.fraction_done = scr.totl_inst_rat;
     const scr_panel panel = SCR_panel_installing(in);
     if (ended) jer << "Progress at the end: " << panel.l[1].text << "\n";
     return panel;
+}
+
+// A destination that cannot be made is logged once each time it is met.
+static void log_blocked(int code, const std::string& where)
+{
+    const std::string what = code ? dest_dir_path + "\n" + where : std::string();
+    if (what == scr.blocked_logged) return;
+    scr.blocked_logged = what;
+    if (code)
+        jer << "Destination refused: " << dest_dir_path << " cannot be made: " << where << ": " << error_str(code)
+            << "\n";
+}
+
+scr_panel SCR_choosing_now()
+{
+    scr.totl_inst_rat = 0;
+    scr.tot_down_req = stg.kb_to_fetch;
+    scr.tot_disk_req = stg.kb_to_install;
+    scr.tot_availabl = free_kilobytes();
+    if (!INS_refused_destination().empty()) return SCR_panel_refused(INS_refused_destination(), rel_path_limit);
+    std::string where;
+    const int blocked = INS_destination_blocked(dest_dir_path, &where);
+    log_blocked(blocked, where);
+    if (blocked) return SCR_panel_blocked(dest_dir_path, where, blocked);
+    return SCR_panel_choosing(stg.dir_state, scr.tot_disk_req, scr.tot_availabl, install_name, &scr.disk_space_avail,
+                              dir_kb_on_disk);
 }
 
 // [SECTION] buttons
@@ -475,16 +520,17 @@ static void hint_line()
                    0, charset_UI_diff_space, 0);
 }
 
-// The destination field: the folder, or the refused one in red.
+// The destination field: the folder, in red when it is refused or cannot
+// be made.
 static void destination_field()
 {
     BTN_frame1(9, 285, 89, 300, 0);
     const std::string& refused = INS_refused_destination();
-    if (refused.empty())
-        str_one_line(scr_col_path, 142 + mnw.origin_x, 86 + mnw.origin_y, dest_dir_path, charset_UI_diff_space, 0);
-    else
-        str_one_line(scr_col_warning, 142 + mnw.origin_x, 86 + mnw.origin_y, INS_shortened_path(refused, 48),
-                     charset_UI_diff_space, 0);
+    const std::string shown = refused.empty() ? dest_dir_path : INS_shortened_path(refused, 48);
+    const bool red = !refused.empty() || (stg.phase != 1 && INS_destination_blocked(dest_dir_path, nullptr) != 0);
+    str_one_line(red ? scr_col_warning : scr_col_path, 142 + mnw.origin_x, 86 + mnw.origin_y, shown,
+                 charset_UI_diff_space, 0);
+    INS_drive_destination(shown);
 }
 
 // Buttons of the lower row.
@@ -504,7 +550,7 @@ static void bottom_buttons()
     }
     if (stg.phase == 0) {
         int enabled = scr.disk_space_avail == 1 && stg.dir_state == 3 && !LOCK_busy() &&
-                      INS_refused_destination().empty();
+                      INS_refused_destination().empty() && INS_destination_blocked(dest_dir_path, nullptr) == 0;
         if (interface_sprite(450, 78, sprite_install, enabled, enabled ? tint_green : tint_red) && enabled)
             install_clicked();
     }
@@ -537,7 +583,9 @@ void APP_update()
     interface_icon(29, 608, scr.globe_frame);
     BTN_frame2(20, 135, 600, 790, 72, install_name != no_install_name ? "NET: " + install_name : "");
     BTN_frame2(20, 935, 600, 80, 72, "Download");
-    OGL_string(scr_col_text, 954, 635, INS_size_text(stg.kb_to_fetch), 700, charset_UI_diff_space, 0);
+    // No size before the directory is read: it is not known yet.
+    if (stg.dir_state == 3)
+        OGL_string(scr_col_text, 954, 635, INS_size_text(stg.kb_to_fetch), 700, charset_UI_diff_space, 0);
     scr_line status = status_line();
     OGL_string(status.colour, 154, 615, status.text, 700, charset_UI_diff_space, 0);
     INS_drive_status_line(status.text);
@@ -547,26 +595,13 @@ void APP_update()
     }
 
     scr_panel panel;
-    if (stg.phase == 0) {
-        scr.totl_inst_rat = 0;
-        scr.tot_down_req = stg.kb_to_fetch;
-        scr.tot_disk_req = stg.kb_to_install;
-        scr.tot_availabl = free_kilobytes();
-        panel = SCR_panel_choosing(stg.dir_state, scr.tot_disk_req, scr.tot_availabl, install_name,
-                                   &scr.disk_space_avail, dir_kb_on_disk);
-    } else if (stg.phase == 1) {
-        panel = installing_panel();
-    } else {
-        panel = SCR_panel_finished(stg.install_error);
-    }
-    if (stg.phase == 0 && !INS_refused_destination().empty())
-        panel = SCR_panel_refused(INS_refused_destination(), rel_path_limit);
+    if (stg.phase == 0) panel = SCR_choosing_now();
+    else if (stg.phase == 1) panel = SCR_installing_now();
+    else panel = SCR_panel_finished(stg.install_error);
     std::string failed;
     if (FETCH_list_failure_note(&failed)) {
         panel.l[0] = {failed, scr_col_warning};
-        panel.l[1] = {http.proxy_host.empty() ? "Check your internet connection."
-                                              : "Check your internet connection and the proxy in the preferences.",
-                      scr_col_warning};
+        panel.l[1] = {SCR_list_advice(http.last_failure[0], !http.proxy_host.empty(), web.site_name), scr_col_warning};
         panel.l[2] = {};
     }
     if (stg.server_fail) panel = SCR_panel_server_fail(crnt_file_path);

@@ -62,10 +62,12 @@ struct scr_panel {
     scr_line l[3];
 };
 
-// Phase 0. free_kb < 0: the free space is not known. *space_ok is the
+// Phase 0. free_kb < 0: the free space is not known. disk_req_kb is the
+// size shown, the one the installing panel counts up to. *space_ok is the
 // free-space verdict, kept when the free space is not known; it compares
 // need_kb (the files as they take the disk, in whole blocks; disk_req_kb
-// when negative) with the free space.
+// when negative) with the free space, and the space line names need_kb
+// when it shows as more than disk_req_kb.
 scr_panel SCR_panel_choosing(int dir_state, float disk_req_kb, float free_kb, const std::string& install_name,
                              int* space_ok, float need_kb = -1);
 
@@ -74,14 +76,16 @@ struct scr_progress_in {
     int file_action = 3;
     std::string file_name;
     float file_fraction = 0;
-    float fraction_done = 0;     // the smoothed fraction of the progress amount (what the bar shows)
-    float kb_done_expanded = 0;
-    float disk_req_kb = 0;
-    float down_req_kb = 0;
-    float got_kb = 0;            // zipped kilobytes received (done and in flight)
-    float elapsed = 0;           // seconds since the transfer started
+    float fraction_done = 0;  // the smoothed fraction installed (what the bar shows), 0..1
+    float disk_req_kb = 0;    // kilobytes to install (tot_disk_req)
+    float down_req_kb = 0;    // zipped kilobytes to download (tot_down_req)
+    float got_kb = 0;         // zipped kilobytes received, done and in flight
+    float elapsed = 0;        // seconds since the transfer began
     int streams = 0;
 };
+// The percentage, the bar and "installed X of Y" tell the installed
+// fraction of disk_req_kb; the time left and the rate tell the download:
+// what remains of down_req_kb at the rate got_kb came in.
 scr_panel SCR_panel_installing(const scr_progress_in& in);
 
 // Phase 2.
@@ -92,26 +96,26 @@ scr_panel SCR_panel_finished(int install_error);
 // a file may have.
 scr_panel SCR_panel_refused(const std::string& folder, size_t limit);
 
+// A destination that cannot be made (INS_destination_blocked): the folder,
+// where its path is blocked and why (code, an errno value), and what to do.
+scr_panel SCR_panel_blocked(const std::string& folder, const std::string& where, int code);
+
 // The server-failure block shown whatever the phase.
 scr_panel SCR_panel_server_fail(const std::string& file_path);
+
+// The advice under a failed server list, by what the last try came to
+// (the HTTP client's failure kind): the connection, and the proxy when
+// one is set, for a server that could not be reached; the site itself for
+// one that answered without the list.
+std::string SCR_list_advice(const std::string& failure_kind, int proxy_set, const std::string& site_name);
 
 // "N seconds", "N minutes" or "N hours" for s seconds left.
 std::string SCR_time_text(int seconds);
 
-// The one quantity the percentage, the bar, "installed X of Y", the time
-// left and the rate all measure: got_kb of down_req_kb (the screen passes
-// installed kilobytes, running downloads counted by their share received,
-// of the kilobytes to install); with nothing there, done_expanded_kb of
-// disk_req_kb.
-struct scr_amount {
-    float done_kb = 0;
-    float total_kb = 0;
-};
-scr_amount SCR_progress_amount(float got_kb, float down_req_kb, float done_expanded_kb, float disk_req_kb);
-
-// The fraction of that amount done, which the bar moves to: within 0..1,
-// and 1 when there is nothing at all to do.
-float SCR_target_fraction(float got_kb, float down_req_kb, float done_expanded_kb, float disk_req_kb);
+// The fraction of the kilobytes to install that is installed (running
+// downloads counted by their share received), which the bar moves to:
+// within 0..1, and 1 when there is nothing to install.
+float SCR_target_fraction(float installed_kb, float disk_req_kb);
 
 // One smoothing step toward target over a frame of period seconds; the
 // result stays within 0..1.
@@ -123,6 +127,17 @@ struct scr_bar {
     float trough_x, trough_w, fill_x, fill_w;
 };
 scr_bar SCR_bar_layout(float fraction, int installing);
+
+// The information panel of phase 0 as the installer stands now: the sizes
+// of the compared release taken as the totals of the next transfer, the
+// free space of the destination's volume and the verdict INSTALL follows;
+// a destination refused or that cannot be made is shown so instead.
+scr_panel SCR_choosing_now();
+
+// The information panel of phase 1 as the transfer stands now, one frame
+// of it: the first such frame starts the transfer's thread; a transfer
+// that has ended is taken in (phase 2) and shown at its end.
+scr_panel SCR_installing_now();
 
 // The frame step.
 void APP_update();

@@ -539,7 +539,8 @@ static void remove_emptied_folders()
 // Gives the destination folder the release name when platform-specific
 // files were fetched and the preference asks for it. Only a release name
 // that is one plain folder name is used: anything else would move the
-// folder somewhere else entirely.
+// folder somewhere else entirely. The log says where the files went, or
+// why they stayed.
 static void rename_destination()
 {
     if (!this_install_has_exes || !stg.rename_folder) return;
@@ -547,7 +548,23 @@ static void rename_destination()
     const std::string base = folder_of(dest_dir_path.substr(0, dest_dir_path.size() - 1));
     const std::string old_name = dest_dir_path.substr(base.size());
     if (base.empty()) return;
-    if (rename_file(base, old_name, install_name) == 0) dest_dir_path = base + install_name + "/";
+    const std::string renamed = base + install_name + "/";
+    if (renamed == dest_dir_path) return;
+    // NOTE: rename(2) would put the folder in the place of an empty folder
+    // of that name; whatever has the name keeps it.
+    struct stat st;
+    if (::lstat((base + install_name).c_str(), &st) == 0) {
+        jer_here() << "Destination folder not renamed to " << install_name << ": " << base + install_name
+                   << " exists already.\n";
+        return;
+    }
+    const int r = rename_file(base, old_name, install_name);
+    if (r != 0) {
+        jer_here() << "Destination folder not renamed to " << install_name << ": " << error_str(r) << ".\n";
+        return;
+    }
+    jer_here() << "Destination folder renamed: " << dest_dir_path << " -> " << renamed << "\n";
+    dest_dir_path = renamed;
 }
 
 // [SECTION] one call

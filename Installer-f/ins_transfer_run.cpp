@@ -20,6 +20,7 @@
 #include "bk_globals.h"
 #include "bk_thread.h"
 #include "ins_transfer.h"
+#include "ztim.h"
 
 // [SECTION] state
 // An alert the engine raised on the thread, and where it came among the
@@ -111,6 +112,9 @@ void XRUN_start()
     g_run.stop = false;
     g_run.result = 0;
     g_run.started = true;
+    // The rate and the time left count from here: the licence and the
+    // questions come between the INSTALL click's reset and this.
+    next.start_time = ztim.elapsed;
     THREAD_create(run_engine, nullptr, &g_run.thread, &g_run.id, &g_run.join, 0);
 }
 

@@ -120,6 +120,10 @@ void __MACIBM_alert(int return_window, std::string line1, std::string line2, std
     const bool recursive = in_alert == 1;
     in_alert = 1;
 
+    // Logged as it is shown: a run that ends while it is open (a quit, a
+    // kill) still has it in the log.
+    if (type == t_alert || type == t_exit || recursive) report(lines, location);
+
     const bool empty = line1.empty() && line2.empty() && line3.empty() && line4.empty();
     const MACIBM_alert_gl_form gl_form = g_gl_form.get();
     if (ogl_inited && !recursive && gl_form) {
@@ -127,8 +131,6 @@ void __MACIBM_alert(int return_window, std::string line1, std::string line2, std
     } else {
         show_platform_form(lines);
     }
-
-    if (type == t_alert || type == t_exit || recursive) report(lines, location);
 
     if (type != t_exit && !recursive) {
         in_alert = 0;

@@ -2,7 +2,8 @@
 // seams around it. An alert is forwarded to the main thread when raised on
 // another thread, only logged with "--fps_test", drawn as a modal GL window
 // once GL is up (the shell installs that form), else shown as the platform
-// stop alert; types 1 and 2 are then logged after a memory report, and a
+// stop alert; types 1 and 2 are logged, after a memory report, as they are
+// shown (before the user can dismiss them or end the run), and a
 // fatal alert (type 2) or one raised while another shows finishes the
 // program with exit status 1.
 // The channel reaches the layers above it only through the hooks the shell

@@ -75,9 +75,11 @@ inline std::vector<std::string> through_proxy(int port)
 
 // A release of `files` small files (and the folders that make a folder an
 // installation) built by the real builder into folder + "dst/"; the web
-// root folder + "root/" serves it as the only mirror. Empty when all went
-// well, else why not.
-inline std::string make_served_release(const std::string& folder, int files, std::string* release_name)
+// root folder + "root/" serves it as the only mirror. With platform_file,
+// also a file of the Linux folder (so a fresh install takes the release's
+// name). Empty when all went well, else why not.
+inline std::string make_served_release(const std::string& folder, int files, std::string* release_name,
+                                       bool platform_file = false)
 {
     const std::string src = folder + "src/", dst = folder + "dst/", root = folder + "root/";
     std::string cmd = "mkdir -p '" + dst + "' '" + root + "m1'";
@@ -90,6 +92,11 @@ inline std::string make_served_release(const std::string& folder, int files, std
     sky_test::write_file(src + "All/Resources/text/English/Skyrova.txt", "texts\n");
     sky_test::write_file(src + "All/Airfoils/wing.afl", "airfoil\n");
     sky_test::write_file(src + "All/Instructions/Manual.txt", "manual\n");
+    if (platform_file) {
+        if (std::system(("mkdir -p '" + src + "Linux/Resources/plugins'").c_str()) != 0)
+            return "cannot make the Linux folder";
+        sky_test::write_file(src + "Linux/Resources/plugins/sky.xpl", "plugin\n");
+    }
     for (int i = 0; i < files; ++i) {
         const std::string sub = src + "All/Resources/data/" + std::to_string(i % 40) + "/";
         if (i < 40) ::mkdir(sub.c_str(), 0755);

@@ -3,14 +3,20 @@
 // folder given with -path that is too long stays named as refused and
 // nothing is installed anywhere; a proxy that refuses and a server list
 // that is missing are named, with the next try; a small release is sized
-// in kilobytes, the same figure the disk-space verdict weighs; BUY ONLINE
-// without a web-page opener says so.
+// in kilobytes; BUY ONLINE without a web-page opener says so; a destination
+// that cannot be made is refused before INSTALL; the folder's rename to
+// the release's name is told; an open alert is already in the log.
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <sstream>
 
+#include <signal.h>
+#include <sys/stat.h>
+
+#include "../GenC/shell_process.h"
 #include "http_server_process.h"
+#include "ins_pictures.h"
 #include "ins_program.h"
 
 namespace {
@@ -32,6 +38,22 @@ protected:
     {
         const size_t at = log.find("Drive: panel: ");
         return at == std::string::npos ? "" : log.substr(at + 14, log.find('\n', at) - at - 14);
+    }
+    // Dark (text) pixels inside the Download box of a picture; the box's
+    // text is dark on white.
+    static size_t download_box_ink(const std::string& shot)
+    {
+        int w = 0, h = 0;
+        const std::vector<unsigned char> px = ins_pictures::picture(shot, &w, &h);
+        EXPECT_FALSE(px.empty()) << shot;
+        const float unit = h / 768.0f;
+        size_t n = 0;
+        for (int y = int(620 * unit); y < int(650 * unit) && y < h; ++y)
+            for (int x = int(940 * unit); x < int(1010 * unit) && x < w; ++x) {
+                const unsigned char* c = &px[(size_t(y) * size_t(w) + size_t(x)) * 3];
+                n += c[0] < 128 && c[1] < 128 && c[2] < 128;
+            }
+        return n;
     }
     sky_test::TempDir tmp;
 };
@@ -96,11 +118,16 @@ TEST_F(ScreenProgram, ServerListFailureIsNamedOnTheScreen)
         const char* name;
         int port;
         std::string panel;     // how the first line begins
+        std::string advice;    // the second line
         std::string log_line;  // a line of the log
     } rows[] = {
         {"refused", refused, "I could not reach the proxy " + proxy + ": connection refused. Next try in ",
+         "Check your internet connection and the proxy in the preferences.",
          "Server list from www.corvane.example: connection to the proxy " + proxy + " failed: Connection refused"},
+        // The server answered: the connection is not the trouble.
         {"missing", server.port(), "The server www.corvane.example answered 404 Not Found. Next try in ",
+         "The server answered, but has no list of servers: the site may be under maintenance. I keep trying; if "
+         "this lasts, get a new installer from www.corvane.example.",
          "Server list from www.corvane.example: answered 404 Not Found"},
     };
     for (const row& c : rows) {
@@ -114,19 +141,20 @@ TEST_F(ScreenProgram, ServerListFailureIsNamedOnTheScreen)
         ASSERT_EQ(r.go(), 0) << tail(r.log());
         const std::string log = r.log();
         const std::string p = panel(log);
-        EXPECT_TRUE(std::regex_search(p, std::regex("(Next try in [1-8] s|Trying again now)\\. \\| Check your "
-                                                    "internet connection and the proxy in the preferences\\.")))
-            << p;
+        EXPECT_TRUE(std::regex_search(p, std::regex("(Next try in [1-8] s|Trying again now)\\. \\| "))) << p;
+        EXPECT_NE(p.find(" | " + c.advice + " | "), std::string::npos) << p;
         EXPECT_NE(log.find(c.log_line), std::string::npos) << tail(log);
         EXPECT_NE(log.find("Status: Looking for servers... you need internet for this..."), std::string::npos);
+        // No size in the Download box while none is known.
+        EXPECT_EQ(download_box_ink(shot), 0u);
     }
 }
 
-// A release of a few small files: the download and the install are sized in
-// whole kilobytes on the screen and in the log, and the figure to install is
-// the one the free-space verdict weighs (whole blocks, so more than the
-// bytes). BUY ONLINE with no web-page opener puts the page's address in a
-// red line and the log.
+// A release of a few small files: the download and the install are sized
+// in whole kilobytes on the screen and in the log; the size to install is
+// the one the log names, and the space line adds what the files need on
+// this drive in whole blocks (more than their bytes). BUY ONLINE with no
+// web-page opener puts the page's address in a red line and the log.
 TEST_F(ScreenProgram, SmallSizesInKilobytesAndBuyOnlineWithoutAnOpener)
 {
     std::string release;
@@ -151,15 +179,144 @@ TEST_F(ScreenProgram, SmallSizesInKilobytesAndBuyOnlineWithoutAnOpener)
         << tail(log);
     const std::string p = panel(log);
     std::smatch shown;
-    ASSERT_TRUE(std::regex_search(p, shown, std::regex("^You are about to install (\\d+) KB of files to get ")))
+    ASSERT_TRUE(std::regex_search(p, shown, std::regex("^You are about to install (\\d+) KB of files to get .* "
+                                                       "On this drive the files need (\\d+) KB, counted in whole "
+                                                       "blocks\\.")))
         << p;
-    EXPECT_GT(std::stoi(shown[1]), std::stoi(m[2])) << "whole blocks: more than the files' own kilobytes";
+    EXPECT_EQ(shown[1], m[2]);
+    EXPECT_GT(std::stoi(shown[2]), std::stoi(m[2])) << "whole blocks: more than the files' own kilobytes";
+    EXPECT_GT(download_box_ink(shot), 0u) << "the size to download";
     EXPECT_EQ(p.find("0.0 Meg"), std::string::npos) << p;
     EXPECT_NE(log.find("I could not open the store's page: no web-page opener (xdg-open) is installed. The page "
                        "is http://www.corvane.example/"),
               std::string::npos)
         << tail(log);
     EXPECT_TRUE(sky_test::path_exists(shot));
+}
+
+// A destination under a regular file cannot be made: before INSTALL the
+// panel says so in red (where, why, what to do) instead of the green
+// verdict, INSTALL does nothing, and nothing is written.
+TEST_F(ScreenProgram, DestinationUnderAFileIsRefusedBeforeInstall)
+{
+    std::string release;
+    ASSERT_EQ(ins_program::make_served_release(tmp / "rel/", 3, &release), "");
+    sky_test::HttpServerProcess server({"--root", tmp / "rel/root/", "--lifetime", "280"});
+    ASSERT_GT(server.port(), 0);
+    ins_program::run r = installer("under_file", server.port(),
+                                   "wait_status To make the download\n"
+                                   "log_panel\n"
+                                   "click 480 89\n"  // INSTALL
+                                   "wait_seconds 0.5\n"
+                                   "log_panel\n"
+                                   "click 985 89\n");
+    r.prepare();
+    const std::string file = r.where + "file.txt", dest = file + "/dest/";
+    sky_test::write_file(file, "mine\n");
+    r.args.insert(r.args.begin(), {"-path", dest});
+    ASSERT_EQ(r.go(), 0) << tail(r.log());
+    const std::string log = r.log();
+    const std::string refused = "I cannot make the destination folder: " + file +
+                                " is not a folder (Not a directory). | Refused: " + dest +
+                                " | Please choose another folder with the DESTINATION button: nothing is installed "
+                                "until then.";
+    EXPECT_EQ(panel(log), refused);
+    // The same after the click on INSTALL.
+    const size_t click = log.find("Drive: click 480 89");
+    ASSERT_NE(click, std::string::npos);
+    EXPECT_NE(log.find("Drive: panel: " + refused + "\nDrive: destination: " + dest + "\n", click),
+              std::string::npos)
+        << tail(log);
+    EXPECT_EQ(log.find("You may install at will."), std::string::npos) << tail(log);
+    EXPECT_NE(log.find("Destination refused: " + dest + " cannot be made: " + file + ": Not a directory\n"),
+              std::string::npos)
+        << tail(log);
+    EXPECT_EQ(log.find("INSTALL clicked"), std::string::npos) << tail(log);
+    EXPECT_EQ(log.find("I am unable to install"), std::string::npos) << tail(log);
+    EXPECT_EQ(sky_test::read_file(file), "mine\n");
+}
+
+// A fresh install with platform files takes the release's name: the log
+// says from where to where, and where the files are, and so does the
+// destination field of the finished screen. When a folder of that name is
+// there already, nothing is renamed and the log says why.
+TEST_F(ScreenProgram, TheFolderRenameIsLoggedAndShown)
+{
+    std::string release;
+    ASSERT_EQ(ins_program::make_served_release(tmp / "rel/", 3, &release, true), "");
+    sky_test::HttpServerProcess server({"--root", tmp / "rel/root/", "--lifetime", "280"});
+    ASSERT_GT(server.port(), 0);
+    for (bool taken : {false, true}) {
+        SCOPED_TRACE(taken ? "the name is taken" : "fresh");
+        ins_program::run r = installer(taken ? "taken" : "fresh", server.port(),
+                                       "wait_status To make the download\n"
+                                       "click 480 89\n"
+                                       "wait_window 1\n"
+                                       "click 430 21\n"  // AGREE
+                                       "wait_status INSTALLATION COMPLETE!\n"
+                                       "log_panel\n"
+                                       "click 985 89\n");
+        r.prepare();
+        const std::string games = r.where + "games/", dest1 = games + "dest1/", named = games + release + "/";
+        if (taken) {
+            ASSERT_EQ(::mkdir(games.c_str(), 0755), 0);
+            ASSERT_EQ(::mkdir(named.c_str(), 0755), 0);
+            sky_test::write_file(named + "mine.txt", "mine\n");
+        }
+        r.args.insert(r.args.begin(), {"-path", games + "dest1"});
+        ASSERT_EQ(r.go(), 0) << tail(r.log());
+        const std::string log = r.log();
+        const std::string where = taken ? dest1 : named;
+        const std::string told = taken ? "Destination folder not renamed to " + release + ": " + games + release +
+                                             " exists already.\n"
+                                       : "Destination folder renamed: " + dest1 + " -> " + named + "\n";
+        EXPECT_NE(log.find(told), std::string::npos) << tail(log);
+        EXPECT_NE(log.find("Installation complete.\nThe files are in " + where + "\n"), std::string::npos)
+            << tail(log);
+        EXPECT_NE(log.find("Drive: destination: " + where + "\n"), std::string::npos) << tail(log);
+        EXPECT_EQ(sky_test::read_file(where + "Airfoils/wing.afl"), "airfoil\n");
+        EXPECT_EQ(sky_test::read_file(where + "Resources/plugins/sky.xpl"), "plugin\n");
+        EXPECT_EQ(sky_test::path_exists(dest1), taken);
+        if (taken) {
+            EXPECT_EQ(ins_program::files_md5(named), sky_test::md5_hex("mine\n") + "  ./mine.txt\n");
+        }
+    }
+}
+
+// An alert is in the log as soon as it is shown: a run ended while it is
+// open (here by SIGTERM, as the window's close or a kill would) still has
+// its text, once, before the line that names the open alert.
+TEST_F(ScreenProgram, AnAlertIsLoggedWhileItIsOpen)
+{
+    std::string release;
+    ASSERT_EQ(ins_program::make_served_release(tmp / "rel/", 3, &release), "");
+    sky_test::HttpServerProcess server({"--root", tmp / "rel/root/", "--lifetime", "280"});
+    ASSERT_GT(server.port(), 0);
+    ins_program::run r = installer("alert", server.port(), "wait_status To make the download\nclick 480 89\n");
+    r.prepare();
+    // A file where the release needs a folder: making the folders fails.
+    const std::string dest = r.where + "games/Skyrova/";
+    ASSERT_EQ(std::system(("mkdir -p '" + dest + "'").c_str()), 0);
+    sky_test::write_file(dest + "Resources", "not a folder\n");
+    std::vector<std::string> args = {"-path", dest};
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    args.insert(args.end(), {"--drive=" + r.where + "drive.txt", "--drive_timeout=60"});
+    shell_test::Process p(SKY_INSTALLER_EXE, r.app(), args, {"HOME", "XDG_CONFIG_HOME", "SDL_VIDEODRIVER"},
+                          {"HOME=" + r.home(), "XDG_CONFIG_HOME=" + r.home() + ".config",
+                           "SDL_VIDEODRIVER=offscreen"});
+    ASSERT_TRUE(p.started());
+    const std::string first = "I am unable to install or update Skyrova. An error occurred while creating new folders.";
+    ASSERT_TRUE(shell_test::wait_for_text(r.app() + "Log.txt", "Install Path:" + dest + "Resources/", 90))
+        << tail(r.log());
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.wait(60), 0) << tail(r.log());
+    const std::string log = r.log();
+    const size_t shown = log.find(first), quit = log.find("Quit requested while the alert was open.\n");
+    ASSERT_NE(shown, std::string::npos) << tail(log);
+    ASSERT_NE(quit, std::string::npos) << tail(log);
+    EXPECT_LT(shown, quit);
+    EXPECT_EQ(log.find(first, shown + 1), std::string::npos) << "logged once";
+    EXPECT_NE(log.find("Error: Not a directory\nInstall Location: " + dest), std::string::npos) << tail(log);
 }
 
 }  // namespace

@@ -1,14 +1,28 @@
 // The main screen's texts and figures: status line, information panel,
-// time left, progress smoothing and the bar, sizes as text.
+// time left, progress smoothing and the bar, sizes as text; the panels as
+// the screen builds them from the installer's state and the clock.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
+#include "bk_globals.h"
+#include "ins_directory.h"
+#include "ins_dirs.h"
+#include "ins_globals.h"
 #include "ins_screen.h"
+#include "ins_transfer.h"
+#include "ins_transfer_run.h"
 #include "ins_windows.h"
+#include "test_support.h"
+#include "ztim.h"
 
 namespace {
 
@@ -78,12 +92,16 @@ TEST(ScreenPanel, ChoosingShowsSizesAndTheFreeSpaceVerdict)
     EXPECT_EQ(ok, 0);
 
     // The verdict counts the files in whole blocks: 900 KB of small files
-    // may need more than 1000 KB of disk, and the figure shown is that one.
+    // may need more than 1000 KB of disk. The size shown stays the one the
+    // installing panel counts up to; the space line names the need.
     p = SCR_panel_choosing(3, 900, 1000, "r", &ok, 1200);
-    EXPECT_EQ(p.l[0].text, "You are about to install 1.2 Meg of files to get r.");
-    EXPECT_EQ(p.l[1].text, "You have 1.0 Meg of drive space available for the selected directory.");
+    EXPECT_EQ(p.l[0].text, "You are about to install 0.9 Meg of files to get r.");
+    EXPECT_EQ(p.l[1].text, "You have 1.0 Meg of drive space available for the selected directory. On this drive the "
+                           "files need 1.2 Meg, counted in whole blocks.");
+    EXPECT_EQ(p.l[2].text, "You don't have enough disk space to install this!");
     EXPECT_EQ(ok, 0);
-    p = SCR_panel_choosing(3, 900, 1000, "r", &ok, 950);
+    p = SCR_panel_choosing(3, 900, 1000, "r", &ok, 950);  // shows as the same size: nothing more to say
+    EXPECT_EQ(p.l[1].text, "You have 1.0 Meg of drive space available for the selected directory.");
     EXPECT_EQ(ok, 1);
     ok = 0;
 
@@ -124,7 +142,6 @@ TEST(ScreenPanel, InstallingLinesByActionWithTimeLeft)
     in.file_action = 1;
     in.file_fraction = 0.567f;
     in.fraction_done = 0.5f;
-    in.kb_done_expanded = 1500;
     in.disk_req_kb = 3000;
     in.down_req_kb = 2000;
     in.got_kb = 1000;
@@ -132,7 +149,7 @@ TEST(ScreenPanel, InstallingLinesByActionWithTimeLeft)
     in.streams = 2;
     scr_panel p = SCR_panel_installing(in);
     EXPECT_EQ(p.l[0].text, "Downloading and installing big.dat, currently 56% done with that file.");
-    EXPECT_EQ(p.l[1].text, "50.0% done with the internet install, having installed 1.0 Meg of 2.0 Meg for the "
+    EXPECT_EQ(p.l[1].text, "50.0% done with the internet install, having installed 1.5 Meg of 3.0 Meg for the "
                            "internet install.");
     EXPECT_EQ(p.l[2].text, "About 10 seconds left in the install, downloading at 100 kilobytes/second with 2 "
                            "simultaneous download streams.");
@@ -166,14 +183,13 @@ TEST(ScreenPanel, TimeUnitsAndFinishedAndServerFailure)
     EXPECT_EQ(f.l[1].colour, scr_col_error);
 }
 
-TEST(ScreenProgress, TargetCountsReceivedBytesAndStaysInRange)
+TEST(ScreenProgress, TargetIsTheInstalledFractionWithinRange)
 {
     // Half of one large file received moves the bar before the file ends.
-    EXPECT_FLOAT_EQ(SCR_target_fraction(500, 1000, 0, 4000), 0.5f);
-    EXPECT_FLOAT_EQ(SCR_target_fraction(0, 0, 300, 600), 0.5f);  // only unpacking left
-    EXPECT_FLOAT_EQ(SCR_target_fraction(0, 0, 0, 0), 1.0f);      // nothing to do
-    EXPECT_FLOAT_EQ(SCR_target_fraction(2000, 1000, 0, 0), 1.0f);
-    EXPECT_FLOAT_EQ(SCR_target_fraction(std::numeric_limits<float>::quiet_NaN(), 1000, 0, 0), 0.0f);
+    EXPECT_FLOAT_EQ(SCR_target_fraction(500, 1000), 0.5f);
+    EXPECT_FLOAT_EQ(SCR_target_fraction(0, 0), 1.0f);  // nothing to install
+    EXPECT_FLOAT_EQ(SCR_target_fraction(2000, 1000), 1.0f);
+    EXPECT_FLOAT_EQ(SCR_target_fraction(std::numeric_limits<float>::quiet_NaN(), 1000), 0.0f);
 
     EXPECT_NEAR(SCR_smooth(0, 1, 0.02f), 0.1f, 1e-6);
     EXPECT_FLOAT_EQ(SCR_smooth(0.2f, 0.6f, 0.5f), 0.6f);  // a slow frame lands on the target, not past it
@@ -182,11 +198,11 @@ TEST(ScreenProgress, TargetCountsReceivedBytesAndStaysInRange)
 }
 
 // A transfer played frame by frame on its own clock: 60 frames a second,
-// archives arriving at 50 KB/s while whole files unpack in steps (so the
-// installed size runs ahead of or behind the archive bytes). At each point
-// the percentage, the bar, "installed X of Y" and the time left tell the
-// same quantity.
-TEST(ScreenProgress, PercentageBarAmountAndTimeLeftAgreeThroughATransfer)
+// archives of a 3.5:1 release arriving at 50 KB/s while whole files unpack
+// in steps (so the installed size runs ahead of or behind the archive
+// bytes). At each point the percentage, the bar and "installed X of Y"
+// tell the installed size, and the time left and the rate the download.
+TEST(ScreenProgress, PercentageBarAndAmountAgreeThroughATransfer)
 {
     const float down_req = 2000, disk_req = 7000, rate = 50, period = 1.0f / 60;
     scr_progress_in in;
@@ -196,14 +212,14 @@ TEST(ScreenProgress, PercentageBarAmountAndTimeLeftAgreeThroughATransfer)
     in.disk_req_kb = disk_req;
     in.streams = 2;
     float shown = 0;
-    const float checks[] = {5, 12, 20, 31, 39};  // seconds into the transfer
+    const float checks[] = {7, 13, 22, 31, 39};  // seconds into the transfer, off the files' ends
     size_t next_check = 0;
     for (int frame = 1; next_check < sizeof(checks) / sizeof(checks[0]); ++frame) {
         const float t = frame * period;
         in.got_kb = std::min(down_req, rate * t);
-        // Files unpack whole: the installed size moves in 1000 KB steps.
-        in.kb_done_expanded = std::floor(in.got_kb / 400) * 1000;
-        shown = SCR_smooth(shown, SCR_target_fraction(in.got_kb, down_req, in.kb_done_expanded, disk_req), period);
+        // Files unpack whole: the installed size moves in 875 KB steps.
+        const float installed = std::floor(in.got_kb / 250) * 875;
+        shown = SCR_smooth(shown, SCR_target_fraction(installed, disk_req), period);
         if (t < checks[next_check]) continue;
         ++next_check;
         in.fraction_done = shown;
@@ -211,37 +227,178 @@ TEST(ScreenProgress, PercentageBarAmountAndTimeLeftAgreeThroughATransfer)
         const scr_panel p = SCR_panel_installing(in);
         SCOPED_TRACE(p.l[1].text + " | " + p.l[2].text);
 
-        // The percentage is the bar's fraction, and close to the bytes received.
+        // The percentage is the bar's fraction (its tenths cut, not rounded).
         const float pct = std::strtof(p.l[1].text.c_str(), nullptr);
-        EXPECT_NEAR(pct, shown * 100, 0.06f);
-        EXPECT_NEAR(pct, in.got_kb / down_req * 100, 1.0f);
+        EXPECT_NEAR(pct, shown * 100 - 0.05f, 0.051f);
         const scr_bar bar = SCR_bar_layout(shown, 1);
         EXPECT_NEAR(bar.fill_w / bar.trough_w, shown, 0.01f);
-        // "installed X of Y": the same fraction of the same total.
-        const std::string amounts = "having installed " + INS_size_text(shown * down_req) + " of " +
-                                    INS_size_text(down_req) + " for";
+        // "installed X of Y": the same fraction of the size to install.
+        const std::string amounts = "having installed " + INS_size_text(shown * disk_req) + " of " +
+                                    INS_size_text(disk_req) + " for";
         EXPECT_NE(p.l[1].text.find(amounts), std::string::npos);
-        // The time left: what remains of that quantity at the rate it arrives.
+        // The time left: what remains to download at the rate it arrives.
         const int secs = int(std::strtol(p.l[2].text.c_str() + 6, nullptr, 10));
         EXPECT_NEAR(secs, (down_req - in.got_kb) / rate, 1.0f);
         EXPECT_NE(p.l[2].text.find("downloading at 50 kilobytes/second"), std::string::npos);
     }
 }
 
-TEST(ScreenProgress, WithNothingToDownloadEverythingCountsInstalledBytes)
+// One release of 2000 KB to install (2600 KB of whole blocks on the
+// drive), zipped by `compression`, through the screen as a user meets it:
+// the choosing panel, INSTALL's reset, `before` seconds of licence and
+// questions, the transfer's start, then `since` seconds of it with the
+// stream table at `received` zipped and `installed` kilobytes. The size
+// before INSTALL is the one the installing panel counts up to; the
+// percentage is of the installed size; the rate and the time left are
+// those of the download, counted from the transfer's start.
+class ScreenFigures : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_stg = stg;
+        saved_dest = dest_dir_path;
+        saved_name = install_name;
+        saved_clock = ztim;
+        dest_dir_path = tmp / "Skyrova/";
+        install_name = "R";
+        ztim.sim_period = 1;  // each frame lands the bar on its target
+    }
+    void TearDown() override
+    {
+        XRUN_stop_and_reset();
+        XRUN_give();
+        stg = saved_stg;
+        dest_dir_path = saved_dest;
+        install_name = saved_name;
+        ztim = saved_clock;
+        dir_kb_on_disk = 0;
+    }
+    sky_test::TempDir tmp;
+    stg_class saved_stg;
+    std::string saved_dest, saved_name;
+    ztim_class saved_clock;
+};
+
+TEST_F(ScreenFigures, OneSizeBeforeAndDuringAndTheDownloadsRateAndTimeLeft)
 {
-    scr_amount a = SCR_progress_amount(0, 0, 300, 600);
-    EXPECT_FLOAT_EQ(a.done_kb, 300);
-    EXPECT_FLOAT_EQ(a.total_kb, 600);
-    scr_progress_in in;
-    in.fraction_done = 0.5f;
-    in.kb_done_expanded = 300;
-    in.disk_req_kb = 600;
-    in.elapsed = 3;
-    scr_panel p = SCR_panel_installing(in);
-    EXPECT_EQ(p.l[1].text, "50.0% done with the internet install, having installed 0.3 Meg of 0.6 Meg for the "
-                           "internet install.");
-    EXPECT_EQ(p.l[2].text.rfind("About 3 seconds left in the install, downloading at 100 kilobytes/second", 0), 0u);
+    struct row {
+        float before, since, received, installed, compression;
+        const char* percent;  // the installing panel's figures: the installed size
+        const char* amount;
+        const char* left;     // and the download ("" when no estimate is shown)
+        int rate;
+    } rows[] = {
+        {0, 10, 500, 1000, 2, "50.0", "1.0 Meg", "10 seconds", 50},
+        // A minute with the licence changes nothing: the clock starts with the transfer.
+        {60, 10, 500, 1000, 2, "50.0", "1.0 Meg", "10 seconds", 50},
+        // 56:1: 36 KB to download; the installed rate would be 112 KB/s.
+        {5, 10, 20, 1120, 56, "56.0", "1.1 Meg", "7 seconds", 2},
+        // Archives larger than their files.
+        {0, 10, 1000, 900, 0.9f, "45.0", "0.9 Meg", "12 seconds", 100},
+        // Under a second in: counted as one second.
+        {3, 0.5f, 100, 150, 1, " 7.5", "0.1 Meg", "19 seconds", 100},
+        {0, 60, 300, 600, 1, "30.0", "0.6 Meg", "5 minutes", 5},
+        // Not above 1 percent installed: no estimate yet.
+        {20, 2, 10, 20, 1, " 1.0", "20 KB", "", 0},
+        {0, 2, 0, 0, 2, " 0.0", "0 KB", "", 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.before) + " s before, " + std::to_string(r.since) + " s in, " +
+                     std::to_string(r.received) + " KB received, " + std::to_string(r.installed) + " KB installed");
+        stg.dir_state = 3;
+        stg.phase = 0;
+        stg.kb_to_install = 2000;
+        stg.kb_to_fetch = 2000 / r.compression;
+        dir_kb_on_disk = 2600;
+        ztim.elapsed = 100;
+        const scr_panel choosing = SCR_choosing_now();
+        EXPECT_EQ(choosing.l[0].text, "You are about to install 2.0 Meg of files to get R.");
+        EXPECT_NE(choosing.l[1].text.find(". On this drive the files need 2.6 Meg, counted in whole blocks."),
+                  std::string::npos)
+            << choosing.l[1].text;
+
+        XRUN_stop_and_reset();  // INSTALL
+        ztim.elapsed += r.before;
+        stg.phase = 1;
+        (void)SCR_installing_now();  // the transfer's first frame
+        ztim.elapsed += r.since;
+        next.kb_done_zipped = r.received * 0.75f;
+        next.kb_in_flight = r.received * 0.25f;
+        next.kb_done_counted = r.installed * 0.5f;
+        next.kb_expanded_in_flight = r.installed * 0.5f;
+        const scr_panel p = SCR_installing_now();
+        EXPECT_EQ(p.l[1].text, std::string(r.percent) + "% done with the internet install, having installed " +
+                                   r.amount + " of 2.0 Meg for the internet install.");
+        EXPECT_EQ(p.l[2].text, *r.left ? "About " + std::string(r.left) + " left in the install, downloading at " +
+                                             std::to_string(r.rate) +
+                                             " kilobytes/second with 2 simultaneous download streams."
+                                       : "");
+        XRUN_stop_and_reset();
+        XRUN_give();
+    }
+}
+
+// A destination that cannot be made is refused before INSTALL, with where
+// and why; one that exists or can be made is not.
+TEST(ScreenPanel, DestinationThatCannotBeMadeIsRefused)
+{
+    sky_test::TempDir tmp;
+    sky_test::write_file(tmp / "file.txt", "x\n");
+    ASSERT_EQ(::mkdir((tmp / "games").c_str(), 0755), 0);
+    struct row {
+        std::string dest;
+        int code;
+        std::string where;
+    } rows[] = {
+        {tmp / "file.txt/dest/", ENOTDIR, tmp / "file.txt"},
+        {tmp / "file.txt/a/b/c/", ENOTDIR, tmp / "file.txt"},
+        {tmp / "file.txt/", ENOTDIR, tmp / "file.txt"},
+        {tmp / "games/", 0, ""},
+        {tmp / "games/Skyrova/", 0, ""},
+        {tmp / "new/deeper/Skyrova/", 0, ""},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.dest);
+        std::string where;
+        EXPECT_EQ(INS_destination_blocked(r.dest, &where), r.code);
+        EXPECT_EQ(where, r.where);
+    }
+    const scr_panel p = SCR_panel_blocked(tmp / "file.txt/dest/", tmp / "file.txt", ENOTDIR);
+    EXPECT_EQ(p.l[0].text, "I cannot make the destination folder: " + tmp / "file.txt" +
+                               " is not a folder (Not a directory).");
+    EXPECT_EQ(p.l[1].text, "Refused: " + tmp / "file.txt/dest/");
+    EXPECT_EQ(p.l[2].text, "Please choose another folder with the DESTINATION button: nothing is installed until "
+                           "then.");
+    for (const scr_line& l : p.l) EXPECT_EQ(l.colour, scr_col_warning);
+    if (geteuid() != 0) {  // permissions bind every user but root
+        ASSERT_EQ(::chmod((tmp / "games").c_str(), 0555), 0);
+        std::string where;
+        EXPECT_EQ(INS_destination_blocked(tmp / "games/Skyrova/", &where), EACCES);
+        EXPECT_EQ(where, tmp / "games");
+        ::chmod((tmp / "games").c_str(), 0755);
+    }
+}
+
+// The advice under a failed server list fits what failed.
+TEST(ScreenPanel, ServerListAdviceFitsTheFailure)
+{
+    struct row {
+        const char* kind;
+        int proxy;
+        const char* advice;
+    } rows[] = {
+        {"connection failed: Connection refused", 0, "Check your internet connection."},
+        {"connection to the proxy 127.0.0.1:9: failed: Connection refused", 1,
+         "Check your internet connection and the proxy in the preferences."},
+        {"stalled: fewer than 1024 bytes in 30 s", 1, "Check your internet connection and the proxy in the preferences."},
+        {"answered 404 Not Found", 1,
+         "The server answered, but has no list of servers: the site may be under maintenance. I keep trying; if "
+         "this lasts, get a new installer from site.example."},
+        {"answered 410 Gone", 0,
+         "The server answered, but has no list of servers: the site may be under maintenance. I keep trying; if "
+         "this lasts, get a new installer from site.example."},
+    };
+    for (const row& r : rows) EXPECT_EQ(SCR_list_advice(r.kind, r.proxy, "site.example"), r.advice) << r.kind;
 }
 
 TEST(ScreenProgress, BarLayout)

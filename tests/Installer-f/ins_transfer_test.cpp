@@ -331,7 +331,7 @@ TEST_F(TransferEngine, ProgressCountsInstalledKilobytesWhateverTheCompression)
         // few steps per file.
         EXPECT_GE(points, 4);
         EXPECT_FLOAT_EQ(XFER_progress_kb(), stg.kb_to_install);
-        EXPECT_FLOAT_EQ(SCR_target_fraction(XFER_progress_kb(), stg.kb_to_install, 0, 0), 1.0f);
+        EXPECT_FLOAT_EQ(SCR_target_fraction(XFER_progress_kb(), stg.kb_to_install), 1.0f);
         reset_streams();
         server.reset();
     }
