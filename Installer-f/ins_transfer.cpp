@@ -281,6 +281,9 @@ int XFER_unpacking()
 // The entry failed on server (its download, or its archive when refused):
 // the server counts as failed and another is chosen; the entry is set
 // aside for its own pause, which doubles with each of its failures.
+// NOTE: the red panel (stg.server_fail) may be cleared by another stream's
+// success within the same call, before any frame shows it; the log line
+// says every failure.
 static void entry_failed(int entry, int server, bool refused)
 {
     stg.server_fail = 1;
@@ -291,6 +294,11 @@ static void entry_failed(int entry, int server, bool refused)
     retry.at = ztim.elapsed + retry.wait;
     retry.set_aside = true;
     if (refused) retry.refused_by.insert(server);
+    if (stg.log_actions && server >= 0 && server < max_servers && size_t(entry) < sim_info.size())
+        jer_here() << "Server " << server_name[server] << " failed for " << version_of(entry).path
+                   << (refused ? " (its archive was refused)" : " (the download failed)") << "; next server "
+                   << server_name[stg.server_index] << ", this file again in " << std::lround(retry.wait)
+                   << " s.\n";
 }
 
 // A failed download: its entry is set aside, and the stream itself waits

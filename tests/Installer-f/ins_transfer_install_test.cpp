@@ -152,7 +152,7 @@ TEST_F(TransferInstall, OneBadMirrorOfTwo)
         stg.server_index = 0;
         const int ended = install(&clock);
         ASSERT_EQ(ended, 1);
-        EXPECT_TRUE(saw_server_fail);
+        EXPECT_GT(server_failures("mirror-a.example"), 0);
         EXPECT_EQ(stg.server_fail, 0);
         EXPECT_EQ(stg.install_error, 0);
         EXPECT_EQ(alerts.count(), 0u) << alerts.text();
