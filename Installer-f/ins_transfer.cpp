@@ -185,7 +185,10 @@ static xfer_unpack finish_report(const xfer_unpacking& u, const unpack_outcome& 
     if (alert && o.status == zip_install_write_failed) report_unpack_failure(o.r, u.archive, u.destination);
     if (stg.log_actions) {
         jer_here() << "EXPANDING file " << u.destination << ", with result=" << o.r << ".\n";
-        jer_here() << "CHMODING  file " << u.destination << ", with result=" << o.c << ".\n";
+        // Only a file put in place had its attributes set (or had nothing
+        // to set: 0); a refused or failed one is not there at all.
+        if (o.status == zip_install_done)
+            jer_here() << "CHMODING  file " << u.destination << ", with result=" << o.c << ".\n";
         jer_here() << "DELETING  file " << u.archive << ", with result=" << o.d << ".\n";
     }
     if (o.status == zip_install_done) return xfer_unpacked;
