@@ -189,8 +189,9 @@ protected:
     // Reads and compares, makes the folders, decides, then runs the engine
     // as the screen does until it reports the end. Returns grab_files'
     // final result, or -1 when it did not end in time. With a fake clock,
-    // every pass of the frame loop takes 50 ms of it.
-    int install(sky_test::FakeClock* clock = nullptr)
+    // every pass of the frame loop takes 50 ms of it. after_call, when
+    // given, runs after every call of the engine.
+    int install(sky_test::FakeClock* clock = nullptr, const std::function<void()>& after_call = nullptr)
     {
         if (read_directory(temp_path + "directory.txt", "scan") != 3) return -2;
         make_dirs();
@@ -202,6 +203,7 @@ protected:
             ztim.ztim_update();
             for (int i = 0; i < 100; ++i) {
                 const int r = grab_files();
+                if (after_call) after_call();
                 if (r) return r;
             }
             usleep(300);
