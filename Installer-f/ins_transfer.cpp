@@ -185,7 +185,10 @@ static xfer_unpack finish_report(const xfer_unpacking& u, const unpack_outcome& 
     if (alert && o.status == zip_install_write_failed) report_unpack_failure(o.r, u.archive, u.destination);
     if (stg.log_actions) {
         jer_here() << "EXPANDING file " << u.destination << ", with result=" << o.r << ".\n";
-        jer_here() << "CHMODING  file " << u.destination << ", with result=" << o.c << ".\n";
+        // Only a file put in place had its attributes set (or had nothing
+        // to set: 0); a refused or failed one is not there at all.
+        if (o.status == zip_install_done)
+            jer_here() << "CHMODING  file " << u.destination << ", with result=" << o.c << ".\n";
         jer_here() << "DELETING  file " << u.archive << ", with result=" << o.d << ".\n";
     }
     if (o.status == zip_install_done) return xfer_unpacked;
@@ -281,6 +284,9 @@ int XFER_unpacking()
 // The entry failed on server (its download, or its archive when refused):
 // the server counts as failed and another is chosen; the entry is set
 // aside for its own pause, which doubles with each of its failures.
+// NOTE: the red panel (stg.server_fail) may be cleared by another stream's
+// success within the same call, before any frame shows it; the log line
+// says every failure.
 static void entry_failed(int entry, int server, bool refused)
 {
     stg.server_fail = 1;
@@ -291,6 +297,11 @@ static void entry_failed(int entry, int server, bool refused)
     retry.at = ztim.elapsed + retry.wait;
     retry.set_aside = true;
     if (refused) retry.refused_by.insert(server);
+    if (stg.log_actions && server >= 0 && server < max_servers && size_t(entry) < sim_info.size())
+        jer_here() << "Server " << server_name[server] << " failed for " << version_of(entry).path
+                   << (refused ? " (its archive was refused)" : " (the download failed)") << "; next server "
+                   << server_name[stg.server_index] << ", this file again in " << std::lround(retry.wait)
+                   << " s.\n";
 }
 
 // A failed download: its entry is set aside, and the stream itself waits

@@ -12,8 +12,9 @@
 // waits its own pause (1 s, doubling up to 30 s, kept until the entry
 // itself is installed, whatever other files do) while the stream goes on
 // with other entries, and the current server is changed (to one that has
-// not failed since it last worked, while there is one). A failed download
-// also pauses its stream, so a dead connection is not asked for every
+// not failed since it last worked, while there is one); with
+// "_log_actions" each such failure is logged with the server, the file and
+// the next server. A failed download also pauses its stream, so a dead connection is not asked for every
 // entry in turn. There is no limit on the number of tries; once every
 // server has refused an entry's archive, XFER_damaged_note names it.
 // Nothing from a server reaches the destination unchecked: the zip layer's

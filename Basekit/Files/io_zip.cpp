@@ -70,10 +70,20 @@ struct zip_state {
 static thread_local zip_state g_zip;
 static std::atomic<unsigned> g_temp_serial{0};  // next temporary-name number
 
+// The object a temporary name was made for: the file this run writes
+// through its descriptor (or the link it made). A name in a folder others
+// may write can be made to hold something else at any time; only while it
+// still holds this object is it renamed into place.
+struct temp_identity {
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
 // A plain file being written a slice at a time.
 struct plain_file_run {
     int             fd = -1;   // the temporary, open; -1 when no file is being written
     std::string     tmp;       // its name in place.dir_fd
+    temp_identity   id;        // what the descriptor writes
     zip_entry_place place;     // where the file lands
     unz_file_info64 info = {}; // its entry record
     std::string     out_path;  // for log lines
@@ -86,10 +96,10 @@ struct plain_file_run {
 // The first entry of an install job, and its AppleDouble record, once they
 // are whole under their temporary names in the output folder.
 struct held_file {
-    std::string tmp;       // the entry's temporary; empty when none is held
-    std::string fork_tmp;  // its record's temporary; empty when none
-    dev_t       dev = 0;   // identity of what this run wrote under tmp
-    ino_t       ino = 0;
+    std::string   tmp;       // the entry's temporary; empty when none is held
+    temp_identity id;        // what this run wrote under tmp
+    std::string   fork_tmp;  // its record's temporary; empty when none
+    temp_identity fork_id;   // what this run wrote under fork_tmp
 };
 
 // Where the walk through the archive stands.
@@ -409,34 +419,101 @@ static std::string next_temp_name()
 }
 
 // Creates a new empty file under a fresh temporary name in the folder; the
-// name is returned in tmp. Returns the descriptor, or -1 with errno set.
-static int make_temp_file(int dir_fd, std::string& tmp)
+// name is returned in tmp, and in id the file the descriptor writes (taken
+// from the descriptor, never from the name). Returns the descriptor, or -1
+// with errno set.
+static int make_temp_file(int dir_fd, std::string& tmp, temp_identity* id)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         tmp = next_temp_name();
         int fd = openat(dir_fd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return -1;
+        struct stat st;
+        if (fstat(fd, &st) != 0) {
+            const int fstat_errno = errno;
+            close(fd);
+            unlinkat(dir_fd, tmp.c_str(), 0);
+            errno = fstat_errno;
+            return -1;
+        }
+        id->dev = st.st_dev;
+        id->ino = st.st_ino;
+        return fd;
     }
     return -1;
 }
 
-// Makes a link to target under a fresh temporary name in the folder.
-// Returns 0 or errno.
-static int make_temp_link(int dir_fd, const std::string& target, std::string& tmp)
+// Removes whatever stands at the name: a file or link, or an empty folder.
+static void remove_name(int dir_fd, const std::string& name)
+{
+    if (unlinkat(dir_fd, name.c_str(), 0) != 0 && errno == EISDIR) unlinkat(dir_fd, name.c_str(), AT_REMOVEDIR);
+}
+
+// Makes a link to target under a fresh temporary name in the folder, and
+// notes in id the link standing there.
+// NOTE: a link has no descriptor to write through, so its identity can
+// only be read by name: right after it is made, when it must be a link of
+// exactly the target's length. What the name holds later is compared with
+// that, as for a file. Returns 0, errno, or 20002 when the name was taken
+// over before it could be noted (the archive is then tried again, as for
+// a file taken over later).
+static int make_temp_link(int dir_fd, const std::string& target, std::string& tmp, temp_identity* id)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         tmp = next_temp_name();
-        if (symlinkat(target.c_str(), dir_fd, tmp.c_str()) == 0) return 0;
-        if (errno != EEXIST) return errno;
+        if (symlinkat(target.c_str(), dir_fd, tmp.c_str()) != 0) {
+            if (errno == EEXIST) continue;
+            return errno;
+        }
+        struct stat st;
+        if (fstatat(dir_fd, tmp.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode) ||
+            uint64_t(st.st_size) != target.size()) {
+            remove_name(dir_fd, tmp);
+            return err_zip_read;
+        }
+        id->dev = st.st_dev;
+        id->ino = st.st_ino;
+        return 0;
     }
     return EEXIST;
 }
 
-// Puts the finished temporary over the leaf, or removes it when err is set.
-// Returns err, or the rename's errno.
-static int commit_temp(int dir_fd, const std::string& tmp, const std::string& leaf, int err)
+static bool name_holds(int dir_fd, const std::string& name, const temp_identity& id)
 {
-    if (!err && renameat(dir_fd, tmp.c_str(), dir_fd, leaf.c_str()) != 0) err = ZIP_FAIL(errno);
+    struct stat st;
+    return fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == id.dev &&
+           st.st_ino == id.ino;
+}
+
+// Renames the temporary over the leaf only while it holds what this run
+// made (id): a link, a folder or another file swapped in under the name is
+// never put in place. The name is compared just before the rename and the
+// leaf again just after it, as something swapped in between the two would
+// have been renamed instead: that is removed again. Returns 0, 20002 when
+// the temporary no longer held this run's object, or the rename's errno.
+static int rename_checked(int dir_fd, const std::string& tmp, const std::string& leaf, const temp_identity& id)
+{
+    if (!name_holds(dir_fd, tmp, id)) {
+        remove_name(dir_fd, tmp);
+        return ZIP_FAIL(err_zip_read);
+    }
+    if (renameat(dir_fd, tmp.c_str(), dir_fd, leaf.c_str()) != 0) return ZIP_FAIL(errno);
+    if (name_holds(dir_fd, leaf, id)) return 0;
+    remove_name(dir_fd, leaf);
+    return ZIP_FAIL(err_zip_read);
+}
+
+// Puts the finished temporary over the leaf, or removes it when err is set.
+// Returns err, 20002 when the name no longer held what this run made, or
+// the rename's errno.
+static int commit_temp(int dir_fd, const std::string& tmp, const std::string& leaf, const temp_identity& id,
+                       int err)
+{
+    if (!err) {
+        err = rename_checked(dir_fd, tmp, leaf, id);
+        if (err == err_zip_read) log_refusal(leaf, "its temporary name was made to hold something else");
+    }
     if (err) unlinkat(dir_fd, tmp.c_str(), 0);
     return err;
 }
@@ -601,11 +678,12 @@ int unzip_symlink(unzFile zip, const std::string& out_path, const unz_file_info6
                   const zip_entry_place& place)
 {
     std::string target, tmp;
+    temp_identity id;
     int err = read_link_target(zip, out_path, info, place, &target);
     if (err) return err;
-    err = make_temp_link(place.dir_fd, target, tmp);
+    err = make_temp_link(place.dir_fd, target, tmp, &id);
     if (err) return ZIP_FAIL(err);
-    return commit_temp(place.dir_fd, tmp, place.leaf, 0);
+    return commit_temp(place.dir_fd, tmp, place.leaf, id, 0);
 }
 
 // The MD5 of bytes as 32 lower-case hexadecimal digits.
@@ -617,32 +695,18 @@ static std::string md5_text(MD5_CTX& md5)
     return std::string(text, 32);
 }
 
-// Notes what stands under the held temporary name, so that only what this
-// run wrote is ever renamed into place.
-static int note_held(unpack_run& run, int dir_fd, const std::string& tmp)
-{
-    struct stat st;
-    if (fstatat(dir_fd, tmp.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return ZIP_FAIL(errno);
-    run.held.tmp = tmp;
-    run.held.dev = st.st_dev;
-    run.held.ino = st.st_ino;
-    return 0;
-}
-
 // The first entry of an install job is a link: made under a temporary name
 // and held there; its digest is that of its target text.
 static int hold_link(unpack_run& run, const std::string& out_path, const unz_file_info64& info,
                      const zip_entry_place& place)
 {
-    std::string target, tmp;
+    std::string target;
     int err = read_link_target(run.zip, out_path, info, place, &target);
     if (err) return err;
-    err = make_temp_link(place.dir_fd, target, tmp);
-    if (err) return ZIP_FAIL(err);
-    err = note_held(run, place.dir_fd, tmp);
+    err = make_temp_link(place.dir_fd, target, run.held.tmp, &run.held.id);
     if (err) {
-        unlinkat(place.dir_fd, tmp.c_str(), 0);
-        return err;
+        run.held.tmp.clear();
+        return ZIP_FAIL(err);
     }
     MD5_CTX md5;
     MD5Init(&md5);
@@ -654,10 +718,11 @@ static int hold_link(unpack_run& run, const std::string& out_path, const unz_fil
 // [SECTION] resource forks
 
 // Writes the current entry (an AppleDouble record) under a temporary name
-// in the place's folder, *tmp, and checks it; with no folder it is only
-// checked. On a failure nothing is left. Returns 0 or a code.
+// in the place's folder, *tmp (the file written in *id), and checks it;
+// with no folder it is only checked. On a failure nothing is left.
+// Returns 0 or a code.
 static int write_fork_temp(unzFile zip, const unz_file_info64& info, const zip_entry_place& place,
-                           std::string* tmp_out)
+                           std::string* tmp_out, temp_identity* id)
 {
     int err = unzOpenCurrentFile(zip);
     if (err) return ZIP_FAIL(err);
@@ -666,7 +731,7 @@ static int write_fork_temp(unzFile zip, const unz_file_info64& info, const zip_e
     std::string tmp;
     int fd = -1;
     if (place.dir_fd >= 0) {
-        fd = make_temp_file(place.dir_fd, tmp);
+        fd = make_temp_file(place.dir_fd, tmp, id);
         if (fd < 0) return ZIP_FAIL(errno);
     }
     std::vector<char> buffer;
@@ -687,7 +752,8 @@ int unzip_resource_fork(unzFile zip, const std::string& out_path, const unz_file
     (void)out_path;
     if (place.leaf.compare(0, 2, "._") != 0) return 0;  // names no file
     std::string tmp;
-    const int err = write_fork_temp(zip, info, place, &tmp);
+    temp_identity id;
+    const int err = write_fork_temp(zip, info, place, &tmp, &id);
     if (err || place.dir_fd < 0) return err;
     // The fork belongs to the file of the same name without "._"; with no
     // such file there is nothing to attach it to, and it is dropped.
@@ -697,7 +763,7 @@ int unzip_resource_fork(unzFile zip, const std::string& out_path, const unz_file
         unlinkat(place.dir_fd, tmp.c_str(), 0);
         return 0;
     }
-    return commit_temp(place.dir_fd, tmp, place.leaf, 0);
+    return commit_temp(place.dir_fd, tmp, place.leaf, id, 0);
 }
 
 // [SECTION] folders and plain files
@@ -751,7 +817,7 @@ static int begin_plain_file(unpack_run& run, const unz_file_info64& info, const 
     if (err) return ZIP_FAIL(err);
     plain_file_run& f = run.file;
     f = plain_file_run();
-    f.fd = make_temp_file(place.dir_fd, f.tmp);
+    f.fd = make_temp_file(place.dir_fd, f.tmp, &f.id);
     if (f.fd < 0) {
         err = ZIP_FAIL(errno);
         unzCloseCurrentFile(run.zip);
@@ -776,9 +842,12 @@ static int end_plain_file(unpack_run& run, int err)
     if (!err) err = apply_attributes(f.fd, f.info);
     if (close(f.fd) != 0 && !err) err = ZIP_FAIL(errno);
     f.fd = -1;
-    if (f.hold && !err) err = note_held(run, f.place.dir_fd, f.tmp);
+    if (f.hold && !err) {
+        run.held.tmp = f.tmp;
+        run.held.id = f.id;
+    }
     if (f.hold && err) unlinkat(f.place.dir_fd, f.tmp.c_str(), 0);
-    if (!f.hold) err = commit_temp(f.place.dir_fd, f.tmp, f.place.leaf, err);
+    if (!f.hold) err = commit_temp(f.place.dir_fd, f.tmp, f.place.leaf, f.id, err);
     if (err) log_entry_failure("Zip to file failed with error ", err, f.out_path);
     // NOTE: an empty file has no digest, as calc_file_md5 gives none for it.
     if (!err && f.hashing && f.total > 0) run.first_md5 = md5_text(f.md5);
@@ -848,7 +917,7 @@ static int hold_fork_entry(unpack_run& run, const std::vector<std::string>& part
     place.leaf = parts.back();
     place.root = run.root;
     place.max_bytes = run.max_entry;
-    const int err = write_fork_temp(run.zip, info, place, &run.held.fork_tmp);
+    const int err = write_fork_temp(run.zip, info, place, &run.held.fork_tmp, &run.held.fork_id);
     if (err) log_entry_failure("Unzip RF failed with error ", err, out_path);
     return err;
 }
@@ -1173,24 +1242,16 @@ static void put_in_place(zip_install_job* job)
         install_failed(job, ZIP_FAIL(err_zip_read), true);
         return;
     }
-    struct stat st;
-    if (fstatat(run.out_fd, run.held.tmp.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != run.held.dev ||
-        st.st_ino != run.held.ino) {
+    const std::string fork_leaf = "._" + job->req.leaf;
+    int err = rename_checked(run.out_fd, run.held.tmp, job->req.leaf, run.held.id);
+    if (err == 0) run.held.tmp.clear();
+    if (err == 0 && !run.held.fork_tmp.empty())
+        err = rename_checked(run.out_fd, run.held.fork_tmp, fork_leaf, run.held.fork_id);
+    if (err == 0) run.held.fork_tmp.clear();
+    if (err == err_zip_read)
         jer_here() << "Refused archive " << log_safe(job->req.archive)
                    << ": its file was replaced under its temporary name before it was put in place.\n";
-        install_failed(job, ZIP_FAIL(err_zip_read), true);
-        return;
-    }
-    if (renameat(run.out_fd, run.held.tmp.c_str(), run.out_fd, job->req.leaf.c_str()) != 0) {
-        install_failed(job, ZIP_FAIL(errno), false);
-        return;
-    }
-    run.held.tmp.clear();
-    if (run.held.fork_tmp.empty()) return;
-    const std::string fork_leaf = "._" + job->req.leaf;
-    if (renameat(run.out_fd, run.held.fork_tmp.c_str(), run.out_fd, fork_leaf.c_str()) != 0)
-        install_failed(job, ZIP_FAIL(errno), false);
-    else run.held.fork_tmp.clear();
+    if (err) install_failed(job, err, err == err_zip_read);
 }
 
 zip_install_result zip_install_end(zip_install_job* job)

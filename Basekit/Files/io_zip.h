@@ -12,7 +12,12 @@
 // symbolic link; a link whose target leaves the root is refused. Each file
 // or link is made under a temporary name in its own folder and renamed over
 // the old one only once it is whole and its CRC checked, so a failure
-// leaves the old file as it was. Memory stays bounded whatever the entry's
+// leaves the old file as it was; and only while that name still holds the
+// file this run wrote through its descriptor (the link it made), compared
+// just before the rename and at the new name just after it: another
+// program may put anything under a name in a folder it can write, and the
+// bytes checked are the descriptor's. Something else there is refused
+// (20002) and never stays in place. Memory stays bounded whatever the entry's
 // size: data is streamed in fixed chunks.
 //
 // Owns: nothing global but the location record of the last failure (see

@@ -9,10 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <set>
+
 #include "io_errcodes.h"
 #include "io_utils.h"
 #include "io_zip.h"
 #include "io_zip_test_writer.h"
+#include "temp_swapper.h"
 #include "test_support.h"
 
 using namespace zip_fixture;
@@ -160,6 +163,109 @@ TEST(ZipInstall, OnlyWhatTheJobWroteAndHashedIsRenamed)
     EXPECT_EQ(r.status, zip_install_bad_archive);
     EXPECT_EQ(read_file(t / "dest/f.bin"), "old");
     EXPECT_NE(log.text().find("was replaced under its temporary name"), std::string::npos);
+}
+
+// What stands at a name, not following a link: "file:" and its bytes,
+// "link:" and its target, "folder", or "none".
+std::string what_stands(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return "none";
+    if (S_ISDIR(st.st_mode)) return "folder";
+    if (!S_ISLNK(st.st_mode)) return "file:" + read_file(path);
+    char target[512];
+    const ssize_t n = readlink(path.c_str(), target, sizeof target);
+    return "link:" + std::string(target, size_t(n > 0 ? n : 0));
+}
+
+// Another program puts something else under the job's temporary while the
+// job writes it (or holds it): a link to a victim file, a folder, a hard
+// link to the victim. The archive is refused: nothing but the old file or
+// the listed one ever stands at the name, the victim keeps its bytes and
+// its one name, nothing is left behind, and the next try installs the file.
+// The plain unpacking refuses to put a swapped file in place as well.
+TEST(ZipInstall, ATemporarySwappedByAnotherProgramIsNeverPutInPlace)
+{
+    using namespace swap_fixture;
+    sky_test::LogCapture log;
+    const std::string data = sky_test::noise(3 << 20, 4), victim_bytes = "the victim's own bytes\n";
+    const std::string record = apple_double(kFinder, "rsrc");
+    struct row {
+        const char* what;
+        swap_kind   kind;
+        int         skip;      // temporaries the racer lets pass: 1 is the record's
+        bool        link;      // the archive holds a link to "f.txt" instead of the file
+        bool        unpacking; // the plain unpacking (zip_job_*) instead of the install job
+    } rows[] = {
+        {"the file's temporary", swap_symlink, 0, false, false},
+        {"the file's temporary", swap_folder, 0, false, false},
+        {"the file's temporary", swap_hard_link, 0, false, false},
+        {"the record's temporary", swap_symlink, 1, false, false},
+        {"the record's temporary", swap_hard_link, 1, false, false},
+        {"the link's temporary", swap_symlink, 0, true, false},
+        {"the link's temporary", swap_folder, 0, true, false},
+        {"an unpacked file's temporary", swap_symlink, 0, false, true},
+        {"an unpacked file's temporary", swap_hard_link, 0, false, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::string(r.what) + " taken over by " + swap_kind_name(r.kind));
+        TempDir t;
+        const std::string dest = t / "dest", leaf = t / "dest/f.bin", victim = t / "victim";
+        mkdir(dest.c_str(), 0755);
+        write_file(leaf, "old");
+        write_file(victim, victim_bytes);
+        if (r.link) write(t / "a.zip", {link_entry("f.bin", "f.txt")});
+        else write(t / "a.zip", {file_entry("f.bin", data), file_entry("__MACOSX/._f.bin", record)});
+        const zip_install_request request = request_for(t, "f.bin", sky_test::md5_hex(r.link ? "f.txt" : data));
+        const std::string in_place = r.link ? "link:f.txt" : "file:" + data;
+        std::set<std::string> seen;  // what stood at the name between steps
+        {
+            temp_swapper racer(dest, r.kind, victim, 1, r.skip);
+            int err = 0;
+            if (r.unpacking) {
+                zip_unpack_job* job = zip_job_start(request.archive, request.folder, nullptr, 0, "", UINT64_MAX, &err);
+                ASSERT_NE(job, nullptr);
+                for (bool done = false; !done;) {
+                    err = zip_job_step(job, 256 << 10, &done);
+                    seen.insert(what_stands(leaf));
+                    racer.settle(dest);
+                }
+                zip_job_end(job);
+                EXPECT_EQ(err, err_zip_read);
+            } else {
+                zip_install_job* job = zip_install_start(request);
+                for (bool done = false; !done;) {
+                    done = zip_install_step(job, 256 << 10);
+                    seen.insert(what_stands(leaf));
+                    racer.settle(dest);
+                }
+                const zip_install_result result = zip_install_end(job);
+                EXPECT_EQ(result.status, zip_install_bad_archive);
+                EXPECT_EQ(result.code, err_zip_read);
+            }
+            EXPECT_EQ(racer.swapped(), 1);
+        }
+        seen.insert(what_stands(leaf));
+        for (const std::string& s : seen) {
+            EXPECT_TRUE(s == "file:old" || s == in_place) << s.substr(0, 40);
+        }
+        EXPECT_EQ(what_stands(victim), "file:" + victim_bytes);
+        struct stat st;
+        ASSERT_EQ(stat(victim.c_str(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u);
+        EXPECT_FALSE(has_temp_files(dest));
+        EXPECT_TRUE(names_starting(dest, ".swap-").empty());
+        EXPECT_FALSE(path_exists(t / "dest/._f.bin"));
+
+        // The next try, with no one in the way.
+        if (r.unpacking) EXPECT_EQ(zip_to_file(request.archive, request.folder, nullptr, 0), 0);
+        else EXPECT_EQ(zip_install_file(request).status, zip_install_done);
+        EXPECT_TRUE(what_stands(leaf) == in_place);
+        EXPECT_EQ(path_exists(t / "dest/._f.bin"), !r.link);
+        EXPECT_FALSE(has_temp_files(dest));
+    }
+    EXPECT_NE(log.text().find("was replaced under its temporary name"), std::string::npos);
+    EXPECT_NE(log.text().find("its temporary name was made to hold something else"), std::string::npos);
 }
 
 // Two processes installing different files into one folder at the same

@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include "../Files/temp_swapper.h"
 #include "http_server_process.h"
 #include "ins_pictures.h"
 #include "ins_drive.h"
+#include "ins_program.h"
 #include "test_support.h"
 
 namespace {
@@ -421,6 +423,59 @@ TEST_F(EndToEnd, OneMirrorFailingThroughout)
     ASSERT_EQ(run_installer(server.port(), dest, install_script, &log), 0) << tail(log);
     expect_phases(log);
     expect_installed(tmp / ("games/" + release_name + "/"), 1);
+}
+
+// Another program takes over the installer's temporaries as they appear
+// (exchanged for a link to a file outside the folder; one of them is a
+// large file's, written for a while): each one taken is refused and fetched
+// again, and the installer says "Installation complete" only with every
+// file the release's, no link to the victim anywhere, the victim unchanged.
+TEST(RealProgram, TemporariesTakenOverByAnotherProgramAreFetchedAgain)
+{
+    sky_test::TempDir tmp;
+    std::string name;
+    const std::string made = ins_program::make_served_release(tmp / "rel/", 20, &name, 24 << 20);
+    ASSERT_TRUE(made.empty()) << made;
+    sky_test::HttpServerProcess server({"--root", tmp / "rel/root", "--lifetime", "280"});
+    ASSERT_GT(server.port(), 0);
+    // The destination's folders are there before the racer starts watching.
+    const std::string dest = tmp / "games/Skyrova/";
+    ASSERT_EQ(sh("mkdir -p " + shell_quote(dest + "Resources/data")), 0);
+    const std::string victim = tmp / "victim.txt", victim_bytes = "the victim's own bytes\n";
+    sky_test::write_file(victim, victim_bytes);
+    ins_program::run r;
+    r.where = tmp / "run/";
+    r.args = {"-path", dest, "--pref:_rename_folder=0"};
+    for (const std::string& a : ins_program::through_proxy(server.port())) r.args.push_back(a);
+    r.script = "wait_status To make the download | You have selected an earlier version\n"
+               "click 480 89\n"
+               "wait_window 1\n"
+               "click 430 21\n"
+               "wait_status INSTALLATION COMPLETE!\n"
+               "click 985 89\n";
+    int swapped = 0;
+    {
+        swap_fixture::temp_swapper racer(dest.substr(0, dest.size() - 1), swap_fixture::swap_symlink, victim, 2, 0,
+                                         true);
+        ASSERT_EQ(r.go(), 0) << ins_program::tail(r.log());
+        swapped = racer.swapped();
+    }
+    const std::string log = r.log();
+    EXPECT_NE(log.find("Installation complete."), std::string::npos) << ins_program::tail(log);
+    EXPECT_EQ(ins_program::files_md5(dest), ins_program::files_md5(tmp / "rel/src/All/"));
+    EXPECT_EQ(sky_test::read_file(victim), victim_bytes);
+    const std::string find = "find " + shell_quote(dest) + " -lname " + shell_quote(victim) + " -o -name '.skyzip-*'";
+    FILE* found = popen(find.c_str(), "r");
+    ASSERT_NE(found, nullptr);
+    char line[1024];
+    const bool any = fgets(line, sizeof line, found) != nullptr;
+    pclose(found);
+    EXPECT_FALSE(any) << line;
+    int refused = 0;
+    for (size_t at = 0; (at = log.find("was replaced under its temporary name", at)) != std::string::npos; ++at)
+        ++refused;
+    EXPECT_GT(swapped, 0) << "the racer took no temporary over";
+    EXPECT_EQ(refused, swapped) << ins_program::tail(log);
 }
 
 // No network (the proxy's port refuses): the server list is tried after

@@ -75,11 +75,12 @@ inline std::vector<std::string> through_proxy(int port)
 
 // A release of `files` small files (and the folders that make a folder an
 // installation) built by the real builder into folder + "dst/"; the web
-// root folder + "root/" serves it as the only mirror. With platform_file,
+// root folder + "root/" serves it as the only mirror. With big_bytes, one
+// more file of that size, "All/Resources/data/big.bin"; with platform_file,
 // also a file of the Linux folder (so a fresh install takes the release's
 // name). Empty when all went well, else why not.
 inline std::string make_served_release(const std::string& folder, int files, std::string* release_name,
-                                       bool platform_file = false)
+                                       size_t big_bytes = 0, bool platform_file = false)
 {
     const std::string src = folder + "src/", dst = folder + "dst/", root = folder + "root/";
     std::string cmd = "mkdir -p '" + dst + "' '" + root + "m1'";
@@ -104,6 +105,7 @@ inline std::string make_served_release(const std::string& folder, int files, std
         sky_test::write_file(sub + "file " + std::to_string(i) + ".txt",
                              "file " + std::to_string(i) + " " + std::string(size_t(i % 97), 'x') + "\n");
     }
+    if (big_bytes) sky_test::write_file(src + "All/Resources/data/big.bin", sky_test::noise(big_bytes, 7));
     sky_test::write_file(folder + "previous.txt", "I\n900 version\nINSTALLER\n\n");
     if (sky_test::run_program({SKY_BUILD_TOOL, src, folder + "previous.txt", dst},
                               {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"}, folder, folder + "build.out",

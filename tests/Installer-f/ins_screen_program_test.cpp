@@ -243,7 +243,7 @@ TEST_F(ScreenProgram, DestinationUnderAFileIsRefusedBeforeInstall)
 TEST_F(ScreenProgram, TheFolderRenameIsLoggedAndShown)
 {
     std::string release;
-    ASSERT_EQ(ins_program::make_served_release(tmp / "rel/", 3, &release, true), "");
+    ASSERT_EQ(ins_program::make_served_release(tmp / "rel/", 3, &release, 0, true), "");
     sky_test::HttpServerProcess server({"--root", tmp / "rel/root/", "--lifetime", "280"});
     ASSERT_GT(server.port(), 0);
     for (bool taken : {false, true}) {

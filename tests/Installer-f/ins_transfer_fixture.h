@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 
 #include "bk_thread.h"
 #include "http.h"
@@ -104,7 +105,7 @@ protected:
         reset_streams();
         ins_fixture::reset_installer_state();
         next = next_class();
-        saw_server_fail = false;
+        log_from = log.text().size();
         root = folder;
         ztim_class::reset_for_tests();
         ztim.ztim_update();
@@ -188,8 +189,9 @@ protected:
     // Reads and compares, makes the folders, decides, then runs the engine
     // as the screen does until it reports the end. Returns grab_files'
     // final result, or -1 when it did not end in time. With a fake clock,
-    // every pass of the frame loop takes 50 ms of it.
-    int install(sky_test::FakeClock* clock = nullptr)
+    // every pass of the frame loop takes 50 ms of it. after_call, when
+    // given, runs after every call of the engine.
+    int install(sky_test::FakeClock* clock = nullptr, const std::function<void()>& after_call = nullptr)
     {
         if (read_directory(temp_path + "directory.txt", "scan") != 3) return -2;
         make_dirs();
@@ -201,7 +203,7 @@ protected:
             ztim.ztim_update();
             for (int i = 0; i < 100; ++i) {
                 const int r = grab_files();
-                saw_server_fail |= stg.server_fail;
+                if (after_call) after_call();
                 if (r) return r;
             }
             usleep(300);
@@ -247,10 +249,23 @@ protected:
         return count;
     }
 
+    // How many times since the last prepare an entry failed on the server
+    // named (any server when empty), as the engine logs each failure. The
+    // red panel's flag is no witness: another stream's success may clear it
+    // within the same call.
+    int server_failures(const std::string& server = "") const
+    {
+        std::istringstream lines(log.text().substr(log_from));
+        int count = 0;
+        for (std::string line; std::getline(lines, line);)
+            count += line.rfind("Server " + server, 0) == 0 && line.find(" failed for ") != std::string::npos ? 1 : 0;
+        return count;
+    }
+
     std::string root;  // the test's folder, ending in '/'
     bool list_archive_sizes = false;  // publish lists each archive's own size (else the file's)
     std::unique_ptr<sky_test::HttpServerProcess> server;
-    bool saw_server_fail = false;
+    size_t log_from = 0;  // where the log stood at the last prepare
 };
 
 // The same with the worker threads running; the test drives the engine

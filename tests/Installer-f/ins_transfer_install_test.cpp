@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "../Files/io_zip_test_writer.h"
 #include "UTL_debug.h"
@@ -109,15 +110,43 @@ TEST_F(TransferInstall, UpdateDeletesKeepsAndCleansUp)
               0u);
 }
 
+// The unpacking lines of a log: "EXPANDING file F, with result=R." is
+// followed by the attribute line "CHMODING  file F, with result=..."
+// exactly when R is 0, that is when F was put in place; an attribute line
+// never stands alone. Returns the number of unpackings that failed.
+int check_attribute_lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const std::string expanding = "EXPANDING file ", chmoding = "CHMODING  file ", result = ", with result=";
+    int failed = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind(chmoding, 0) == 0) {
+            EXPECT_TRUE(i > 0 && lines[i - 1].rfind(expanding, 0) == 0) << lines[i];
+            continue;
+        }
+        if (lines[i].rfind(expanding, 0) != 0) continue;
+        const size_t at = lines[i].rfind(result);
+        const std::string file = lines[i].substr(expanding.size(), at - expanding.size());
+        const bool in_place = lines[i].compare(at, std::string::npos, result + "0.") == 0;
+        const bool attributes = i + 1 < lines.size() && lines[i + 1].rfind(chmoding + file + result, 0) == 0;
+        EXPECT_EQ(attributes, in_place) << lines[i];
+        failed += in_place ? 0 : 1;
+    }
+    return failed;
+}
+
 // Mirror a misbehaves for every file; the first choice is mirror a, every
 // re-pick mirror b. The install completes from b, every file fetched from
-// b exactly once, and nothing wrong is left installed.
+// b exactly once, and nothing wrong is left installed. Only files put in
+// place have their attributes logged.
 TEST_F(TransferInstall, OneBadMirrorOfTwo)
 {
     struct row {
         const char* what;
         const char* rule;        // rule for mirror a's archives, or null
-        bool wrong_archives;     // mirror a serves other archives
+        bool wrong_archives;     // mirror a serves other archives: they are unpacked and refused
     };
     const row rows[] = {
         {"refusing", "status=503", false},
@@ -152,7 +181,8 @@ TEST_F(TransferInstall, OneBadMirrorOfTwo)
         stg.server_index = 0;
         const int ended = install(&clock);
         ASSERT_EQ(ended, 1);
-        EXPECT_TRUE(saw_server_fail);
+        EXPECT_GT(server_failures("mirror-a.example"), 0);
+        EXPECT_EQ(check_attribute_lines(log.text().substr(log_from)) > 0, c.wrong_archives);
         EXPECT_EQ(stg.server_fail, 0);
         EXPECT_EQ(stg.install_error, 0);
         EXPECT_EQ(alerts.count(), 0u) << alerts.text();

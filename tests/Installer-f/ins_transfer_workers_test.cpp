@@ -83,7 +83,7 @@ TEST_F(TransferWorkers, BadArchiveOnAWorkerFailsOver)
     sky_test::FakeRandom random({2147483647});
     stg.server_index = 0;
     ASSERT_EQ(install(&clock), 1);
-    EXPECT_TRUE(saw_server_fail);
+    EXPECT_GT(server_failures("mirror-a.example"), 0);
     EXPECT_EQ(stg.server_fail, 0);
     EXPECT_EQ(stg.install_error, 0);
     EXPECT_EQ(alerts.count(), 0u) << alerts.text();
@@ -159,7 +159,7 @@ TEST_F(TransferWorkers, StreamsInOneFolderNeverShareATemporaryName)
     serve();
     stg.stream_count = 4;
     ASSERT_EQ(install(), 1);
-    EXPECT_FALSE(saw_server_fail);
+    EXPECT_EQ(server_failures(), 0);
     expect_each_once(files);
 }
 
