@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <sstream>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "bk_thread.h"
 #include "http.h"
 #include "ins_globals.h"
+#include "ins_lock.h"
 #include "ins_release.h"
 #include "ins_serverlist.h"
 #include "io_errors.h"
@@ -539,7 +541,8 @@ static void remove_emptied_folders()
 // Gives the destination folder the release name when platform-specific
 // files were fetched and the preference asks for it. Only a release name
 // that is one plain folder name is used: anything else would move the
-// folder somewhere else entirely.
+// folder somewhere else entirely. The destination's lock is still held and
+// goes with the folder.
 static void rename_destination()
 {
     if (!this_install_has_exes || !stg.rename_folder) return;
@@ -547,7 +550,10 @@ static void rename_destination()
     const std::string base = folder_of(dest_dir_path.substr(0, dest_dir_path.size() - 1));
     const std::string old_name = dest_dir_path.substr(base.size());
     if (base.empty()) return;
-    if (rename_file(base, old_name, install_name) == 0) dest_dir_path = base + install_name + "/";
+    const int r = LOCK_rename_destination(base, old_name, install_name);
+    if (r == 0) dest_dir_path = base + install_name + "/";
+    else if (r == EBUSY)
+        jer_here() << "The folder keeps its name: another installer holds " << base + install_name << "\n";
 }
 
 // [SECTION] one call
