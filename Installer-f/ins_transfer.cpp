@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <sstream>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "bk_thread.h"
 #include "http.h"
 #include "ins_globals.h"
+#include "ins_lock.h"
 #include "ins_release.h"
 #include "ins_serverlist.h"
 #include "io_errors.h"
@@ -550,8 +552,9 @@ static void remove_emptied_folders()
 // Gives the destination folder the release name when platform-specific
 // files were fetched and the preference asks for it. Only a release name
 // that is one plain folder name is used: anything else would move the
-// folder somewhere else entirely. The log says where the files went, or
-// why they stayed.
+// folder somewhere else entirely. The destination's lock is still held and
+// goes with the folder; the log says where the files went, or why they
+// stayed.
 static void rename_destination()
 {
     if (!this_install_has_exes || !stg.rename_folder) return;
@@ -561,15 +564,12 @@ static void rename_destination()
     if (base.empty()) return;
     const std::string renamed = base + install_name + "/";
     if (renamed == dest_dir_path) return;
-    // NOTE: rename(2) would put the folder in the place of an empty folder
-    // of that name; whatever has the name keeps it.
-    struct stat st;
-    if (::lstat((base + install_name).c_str(), &st) == 0) {
+    const int r = LOCK_rename_destination(base, old_name, install_name);
+    if (r == EEXIST) {
         jer_here() << "Destination folder not renamed to " << install_name << ": " << base + install_name
                    << " exists already.\n";
         return;
     }
-    const int r = rename_file(base, old_name, install_name);
     if (r != 0) {
         jer_here() << "Destination folder not renamed to " << install_name << ": " << error_str(r) << ".\n";
         return;

@@ -3,14 +3,19 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -44,12 +49,24 @@
 #include "tman.h"
 
 // [SECTION] state
+// What Log.txt turned out to be at start-up.
+enum log_kind {
+    log_plain = 0,    // a plain file of the folder's own: the log is written there
+    log_foreign = 1,  // a link, or a file that is not the folder's own (another kind, more names): never written
+    log_none = 2      // none could be opened (no access, no working folder): no log
+};
+
 // The program's artwork; optional: a program without any leaves it out.
 static MACIBM_hook<MACIBM_artwork_step> g_artwork_step("artwork of the program", MACIBM_hook_optional);
 static int g_workers_gl = 1;  // the workers get GL contexts
 // Log.txt's own descriptor, locked while the run lasts: one running program
-// per working folder. -1 when there is no log.
+// per working folder. -1 when there is none. The log is written through it
+// only when it is a plain file of the folder's own.
 static int g_working_lock = -1;
+// When Log.txt is a link: the bound socket that stands in for its lock. -1
+// when there is none.
+static int g_link_guard = -1;
+static log_kind g_log_kind = log_none;
 
 void MACIBM_set_artwork_step(MACIBM_artwork_step step) { g_artwork_step.set(step); }
 void MACIBM_set_workers_gl(int want_gl) { g_workers_gl = want_gl; }
@@ -139,21 +156,75 @@ std::string MACIBM_log_header()
 
 // [SECTION] one program per working folder
 // NOTE: the lock is on the log file, opened without truncating it, not on
-// the folder: the installer also locks its destination folder, which may be
-// this very folder. The kernel drops the lock when the process ends, however
-// it ends, so nothing stale blocks a later run.
-static bool lock_working_folder(const std::string& folder)
+// the folder: the installer also locks its destination folder and the
+// folders above it, any of which may be this very folder. The kernel drops
+// the lock when the process ends, however it ends, so nothing stale blocks
+// a later run.
+
+// Log.txt is a link, so there is no file of ours to lock: the working
+// folder's identity stands in, as an abstract socket name that one process
+// at a time can bind and that goes with the process however it ends. (A
+// folder lock cannot serve: see the NOTE above.)
+static bool guard_without_log(const std::string& folder)
 {
-    const std::string path = folder + "Log.txt";
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return true;  // no log to share: nothing to guard
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        g_working_lock = fd;
+    struct stat st;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || stat(folder.c_str(), &st) != 0) {
+        if (fd >= 0) close(fd);
+        return true;
+    }
+    const std::string name = "skyrova-working-folder-" + std::to_string(uintmax_t(st.st_dev)) + "-" +
+                             std::to_string(uintmax_t(st.st_ino));
+    sockaddr_un a = {};
+    a.sun_family = AF_UNIX;
+    // A leading zero byte: the name is in the abstract namespace, not on disk.
+    std::memcpy(a.sun_path + 1, name.data(), name.size());
+    const socklen_t len = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&a), len) == 0) {
+        g_link_guard = fd;
         return true;
     }
     const int e = errno;
     close(fd);
-    return e != EWOULDBLOCK;  // a file system without locks lets the run go on
+    return e != EADDRINUSE;
+}
+
+// Opens Log.txt without following a link and without emptying it, and
+// locks it; false when another run holds it.
+static bool lock_working_folder(const std::string& folder)
+{
+    const std::string path = folder + "Log.txt";
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (fd < 0) {
+        if (errno != ELOOP) return true;  // no log to share: nothing to guard
+        g_log_kind = log_foreign;
+        return guard_without_log(folder);
+    }
+    struct stat st;
+    const bool own = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+    g_log_kind = own ? log_plain : log_foreign;
+    // A file system without locks lets the run go on, unguarded.
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) {
+        g_working_lock = fd;
+        return true;
+    }
+    close(fd);
+    return false;
+}
+
+// The log begins empty, emptied through the locked descriptor, and jer
+// writes there. A Log.txt that is not the folder's own is left as it is,
+// and the user is told why there is no log.
+static void start_log(const std::string& folder)
+{
+    if (g_log_kind == log_plain && ftruncate(g_working_lock, 0) == 0) {
+        jer.attach(g_working_lock);
+        return;
+    }
+    if (g_log_kind != log_foreign) return;
+    PLAT_stop_alert(folder + "Log.txt is a link, or not a plain file of this folder's own: it is not written, and "
+                             "this run keeps no log.",
+                    "Remove it, and the next start writes the log there again.");
 }
 
 // A second start from the same folder says so and ends before it touches
@@ -180,7 +251,7 @@ static void open_working_folder_and_log()
         // The working directory stays as it was.
     }
     if (moved >= 0 && !lock_working_folder(folder)) already_running(folder);
-    jer.open(folder + "Log.txt", std::ios::out | std::ios::trunc);
+    if (moved >= 0) start_log(folder);
     jer.setf(std::ios::fixed, std::ios::floatfield);
     if (moved == 1) {
         const std::string line = "The program's folder " + own + " is not writable: the log is " + folder + "Log.txt";

@@ -2,14 +2,16 @@
 // point where main can set up the installer: crash hooks, SIGTERM and
 // SIGINT as quit requests, the working directory (the folder that holds
 // the program, or the user's state folder when that one is read-only), the
-// log "Log.txt" with its header, the random and sine tables, the command
+// log "Log.txt" (locked: one run per working folder; never written through
+// a link) with its header, the random and sine tables, the command
 // line, the end of the run when there is no display, the thread layer,
 // the display, the main window and GL context, the GL
 // capabilities, one worker per processor with a shared context, the
 // application's artwork, the empty menu table, and from then on alerts as
 // GL windows.
-// Owns: the artwork step pointer. Depends on: every shell module, the
-// thread layer, the command line, glExt, the drawing module, the folders.
+// Owns: the artwork step pointer, the log's locked descriptor. Depends on:
+// every shell module, the thread layer, the command line, glExt, the
+// drawing module, the folders.
 // Threads: main thread, once, before anything else.
 #pragma once
 

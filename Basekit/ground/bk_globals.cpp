@@ -8,7 +8,7 @@ std::string   stl_global;
 std::string   app_path;
 std::string   dvd_path;
 std::ofstream ouf;
-std::ofstream jer;
+log_stream    jer;
 
 static thread_local std::ostream* g_jer_capture = nullptr;  // this thread's buffer, or null for jer
 std::ostream& jer_here() { return g_jer_capture ? *g_jer_capture : jer; }

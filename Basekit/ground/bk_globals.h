@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bk_log_stream.h"
 #include "bk_types.h"
 
 struct plat_window;      // a window of the platform layer
@@ -125,7 +126,7 @@ extern std::string   stl_global;  // detail text filled before an alert
 extern std::string   app_path;    // data-path prefix; empty at run time
 extern std::string   dvd_path;    // install-medium path; empty (no disc mode)
 extern std::ofstream ouf;         // the one output file of the system's data files
-extern std::ofstream jer;         // the log "Log.txt"
+extern log_stream    jer;         // the log "Log.txt", on the descriptor start-up opened
 // The log as the calling thread writes it: jer, unless the thread has set a
 // buffer with jer_capture. A worker's call captures its lines so that the
 // main thread writes them to jer in their place; jer itself is the main

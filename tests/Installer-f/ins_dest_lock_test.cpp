@@ -4,15 +4,21 @@
 // one installs, the other says the folder is taken, waits, and then finds
 // the folder complete; the folder ends as the release, byte for byte. And
 // a folder that did not exist when it was compared is locked once INSTALL
-// makes it: taken meanwhile, nothing is written into it.
+// makes it: taken meanwhile, nothing is written into it. And two installers
+// whose folders nest, either way round: the second waits for the first.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "../GenC/shell_process.h"
 #include "http_server_process.h"
 #include "ins_lock.h"
 #include "ins_program.h"
@@ -24,18 +30,16 @@ using ins_program::tail;
 const char* const busy_line =
     "Another Skyrova Installer is working on this folder. Wait until it ends, or choose another destination.";
 
-class DestinationLock : public ::testing::Test {
+// What the tests here share: a release of `files` files, made once per test
+// program and served by each test's own loopback server; a fresh folder per
+// test; installer runs on destinations in it.
+template <int files, class base = ::testing::Test>
+class ReleaseServed : public base {
 protected:
-    // The release, made once for every test here.
     static std::string& folder()
     {
         static std::string path;
         return path;
-    }
-    static std::string& release_name()
-    {
-        static std::string name;
-        return name;
     }
     static std::string& setup_error()
     {
@@ -50,7 +54,8 @@ protected:
         if (!folder().empty()) return;  // made once, also when the tests are repeated
         static sky_test::TempDir dir;
         folder() = dir.path();
-        setup_error() = ins_program::make_served_release(folder(), 2500, &release_name());
+        std::string release_name;
+        setup_error() = ins_program::make_served_release(folder(), files, &release_name);
     }
     void SetUp() override { ASSERT_TRUE(setup_error().empty()) << setup_error(); }
 
@@ -71,6 +76,8 @@ protected:
 
     sky_test::TempDir tmp;
 };
+
+class DestinationLock : public ReleaseServed<2500> {};
 
 // Whichever installer comes second sees the folder taken, waits, and then
 // finds it holding the release: both scripts read either screen.
@@ -191,6 +198,48 @@ TEST(DestinationLockItself, TakenHeldReleasedAndAbsent)
     ::close(again);
 }
 
+// Another installer's locks as the lock takes them, from this test's own
+// descriptors: its destination exclusive, the folders above it up to top
+// shared. The descriptors, to close.
+std::vector<int> hold_as_an_installer(const std::string& top, const std::string& dest)
+{
+    std::vector<int> fds;
+    for (std::string f = dest; f.size() >= top.size(); f = f.substr(0, f.rfind('/', f.size() - 2) + 1)) {
+        const int fd = ::open(f.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        EXPECT_EQ(::flock(fd, (f == dest ? LOCK_EX : LOCK_SH) | LOCK_NB), 0) << f;
+        fds.push_back(fd);
+    }
+    return fds;
+}
+
+// Folders inside or above a held one are taken, and the lock says so and
+// keeps nothing; siblings share their parents. Paths through ".." and
+// folders not made yet count by the real folders they lead to.
+TEST(DestinationLockItself, InsideOrAboveAHeldFolderIsBusySiblingsAreNot)
+{
+    sky_test::TempDir tmp;
+    ASSERT_EQ(std::system(("mkdir -p '" + tmp / "p/a/in" + "' '" + tmp / "p/b" + "'").c_str()), 0);
+    const struct {
+        const char* held;  // the other installer's destination
+        const char* taken;
+        int want;
+    } rows[] = {
+        {"p/a/", "p/a/in/", lock_busy},    {"p/a/in/", "p/a/", lock_busy},       {"p/a/", "p/b/", lock_held},
+        {"p/a/", "p/b/../a/in/", lock_busy}, {"p/a/", "p/a/new/deeper/", lock_busy}, {"p/a/", "p/c/new/", lock_absent},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.held) + " held, " + r.taken + " taken");
+        const std::vector<int> other = hold_as_an_installer(tmp.path(), tmp / r.held);
+        EXPECT_EQ(LOCK_take(tmp / r.taken), r.want);
+        // All or nothing: a busy take keeps no lock the other could miss.
+        const int probe = ::open((tmp / "p").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (const int fd : other) ::close(fd);
+        EXPECT_EQ(::flock(probe, LOCK_EX | LOCK_NB) == 0, r.want == lock_busy);
+        ::close(probe);
+        LOCK_release();
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -243,5 +292,131 @@ TEST_F(DestinationLock, ChoosingAnotherDestinationGivesTheFirstUp)
     EXPECT_TRUE(second_held) << tail(log);
     EXPECT_NE(log.find("Destination chosen: " + second + "Skyrova/"), std::string::npos) << tail(log);
 }
+
+}  // namespace
+
+namespace {
+
+// [SECTION] a destination inside, or holding, a held one
+
+// Two real installers whose destinations nest. The first is paused (as a
+// stopped job is) while it holds its folder at the licence window, so the
+// second meets its locks whatever the machine's load; the second says the
+// line naming the folder it waits for, and INSTALL does nothing there.
+// Once the first goes on and ends, its folder is the release byte for byte
+// and the second compares.
+struct nested_case {
+    const char* name;
+    const char* made;    // folders made before the runs, blank-separated
+    const char* first;   // the first installer's destination
+    const char* second;  // the second's: inside, or holding, the first's
+    const char* waited;  // the folder the second names as held
+    const char* link;    // a link made before the runs, "TARGET NAME" as ln -s takes them; "" none
+};
+
+void PrintTo(const nested_case& c, std::ostream* os) { *os << c.name; }
+
+const nested_case nested_cases[] = {
+    {"SecondInsideTheFirst", "D/Resources", "D/", "D/Resources/", "D", ""},
+    {"SecondHoldsTheFirst", "D/Resources", "D/Resources/", "D/", "D", ""},
+    {"SecondIsTheParentOfANewCopy", "p", "p/Skyrova/", "p/", "p", ""},
+    // The link's own folder is not above the first's: only its real path is.
+    {"SecondThroughALinkIntoTheFirst", "D/Resources", "D/", "in/", "D", "D/Resources in"},
+};
+
+// Every folder and file below folder, sorted, one a line.
+std::string tree_listing(const std::string& folder)
+{
+    std::string out;
+    if (FILE* f = popen(("cd '" + folder + "' && find . -printf '%y %p\\n' | sort").c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) out.append(buf, n);
+        pclose(f);
+    }
+    return out;
+}
+
+// Waits until path exists; false after the time-out.
+bool wait_for_file(const std::string& path, int seconds)
+{
+    for (int i = 0; i < seconds * 20 && !sky_test::path_exists(path); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return sky_test::path_exists(path);
+}
+
+class NestedDestinations : public ReleaseServed<400, ::testing::TestWithParam<nested_case>> {
+protected:
+    // The run started as a process of its own, so that it can be paused.
+    static std::unique_ptr<shell_test::Process> start(const ins_program::run& r)
+    {
+        return std::make_unique<shell_test::Process>(SKY_INSTALLER_EXE, r.app(), r.arguments(),
+                                                     std::vector<std::string>{"SDL_VIDEODRIVER", "SDL_AUDIODRIVER",
+                                                                              "HOME", "XDG_CONFIG_HOME"},
+                                                     r.environment());
+    }
+};
+
+TEST_P(NestedDestinations, TheSecondWaitsAndWritesNothingUntilTheFirstEnds)
+{
+    const nested_case& c = GetParam();
+    sky_test::HttpServerProcess server({"--root", folder() + "root/", "--lifetime", "290"});
+    ASSERT_GT(server.port(), 0);
+    const std::string root = tmp / "games/";
+    ASSERT_EQ(std::system(("cd '" + tmp.path() + "' && mkdir -p games && cd games && mkdir -p " + c.made).c_str()),
+              0);
+    if (*c.link) {
+        ASSERT_EQ(std::system(("cd '" + root + "' && ln -s " + std::string(c.link)).c_str()), 0);
+    }
+    const std::string held = tmp / "held.png", tried = tmp / "tried.png";
+    const ins_program::run a = installer("first", server.port(), root + c.first,
+                                         "wait_status To make the download | You have selected an earlier version\n"
+                                         "click 480 89\n"  // INSTALL
+                                         "wait_window 1\n"
+                                         "shot " + held + "\n"
+                                         "wait_seconds 5\n"
+                                         "click 430 21\n"  // AGREE
+                                         "wait_status INSTALLATION COMPLETE!\n"
+                                         "click 985 89\n");  // EXIT
+    const ins_program::run b = installer("second", server.port(), root + c.second,
+                                         "wait_status Another Skyrova | To make the download | You have selected\n"
+                                         "click 480 89\n"  // INSTALL, off while the folder is held
+                                         "wait_seconds 1\n"
+                                         "shot " + tried + "\n"
+                                         "wait_status To make the download | You have selected\n"
+                                         "click 985 89\n");
+    a.prepare();
+    b.prepare();
+    char* real = realpath((root + c.waited).c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    const std::string waited_line = std::string(busy_line) + " (" + real + ")\n";
+    std::free(real);
+
+    const std::unique_ptr<shell_test::Process> first = start(a);
+    ASSERT_TRUE(wait_for_file(held, 240)) << tail(a.log());
+    first->signal(SIGSTOP);
+    const std::string before = tree_listing(root);
+    const std::unique_ptr<shell_test::Process> second = start(b);
+    ASSERT_TRUE(wait_for_file(tried, 240)) << tail(b.log());
+    // While the first holds its folder: the line, naming the folder held,
+    // and nothing written anywhere, INSTALL clicked or not.
+    EXPECT_EQ(tree_listing(root), before) << "the second wrote while the first held its folder";
+    const std::string said = b.log();
+    EXPECT_NE(said.find(waited_line), std::string::npos) << tail(said);
+    EXPECT_NE(said.find(std::string("Status: ") + busy_line), std::string::npos) << tail(said);
+    EXPECT_EQ(said.find("Directory read and compared"), std::string::npos) << tail(said);
+    ASSERT_FALSE(HasFailure());  // the second may be in an install of its own: no use going on
+
+    first->signal(SIGCONT);
+    EXPECT_EQ(first->wait(280), 0) << tail(a.log());
+    EXPECT_EQ(second->wait(280), 0) << tail(b.log());
+    const std::string log_a = a.log(), log_b = b.log();
+    EXPECT_NE(log_a.find("Installation complete."), std::string::npos) << tail(log_a);
+    EXPECT_EQ(ins_program::files_md5(root + c.first), ins_program::files_md5(folder() + "src/All/"));
+    // Once the first was done, the second compared.
+    EXPECT_NE(log_b.find("Directory read and compared"), std::string::npos) << tail(log_b);
+}
+
+INSTANTIATE_TEST_SUITE_P(, NestedDestinations, ::testing::ValuesIn(nested_cases),
+                         [](const ::testing::TestParamInfo<nested_case>& info) { return info.param.name; });
 
 }  // namespace

@@ -51,18 +51,33 @@ struct run {
         sky_test::write_file(where + "drive.txt", script);
     }
 
+    // The run's environment: what it sets, NAME=VALUE each.
+    std::vector<std::string> environment() const
+    {
+        std::vector<std::string> e = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "HOME=" + home(),
+                                      "XDG_CONFIG_HOME=" + home() + ".config"};
+        e.insert(e.end(), env.begin(), env.end());
+        return e;
+    }
+
+    // The program's arguments, the drive script's included.
+    std::vector<std::string> arguments() const
+    {
+        std::vector<std::string> a = args;
+        a.push_back("--drive=" + where + "drive.txt");
+        a.push_back("--drive_timeout=" + std::to_string(drive_timeout_s));
+        return a;
+    }
+
     // Starts the run (prepared first unless it was) and waits for its end;
     // its exit status.
     int go() const
     {
         if (!sky_test::path_exists(app() + "installer")) prepare();
-        std::vector<std::string> argv = {"/usr/bin/env", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
-                                         "HOME=" + home(), "XDG_CONFIG_HOME=" + home() + ".config"};
-        argv.insert(argv.end(), env.begin(), env.end());
+        std::vector<std::string> argv = {"/usr/bin/env"};
+        for (const std::string& e : environment()) argv.push_back(e);
         argv.push_back(app() + "installer");
-        argv.insert(argv.end(), args.begin(), args.end());
-        argv.push_back("--drive=" + where + "drive.txt");
-        argv.push_back("--drive_timeout=" + std::to_string(drive_timeout_s));
+        for (const std::string& a : arguments()) argv.push_back(a);
         return sky_test::run_program(argv, {}, app(), where + "out.txt", where + "err.txt", timeout_s);
     }
 };

@@ -1,5 +1,8 @@
 // The engine's own rules: stream count, completion, progress fraction,
 // retry pacing, the reset, an unpacking failure and the rename guard.
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include "ins_screen.h"
 #include "ins_transfer_fixture.h"
 
@@ -339,24 +342,47 @@ TEST_F(TransferEngine, ProgressCountsInstalledKilobytesWhateverTheCompression)
 
 // The folder takes the release name only when that name is one plain
 // folder name, platform files were fetched and the preference is on.
+// Whatever already has that name keeps it, an empty folder or one another
+// installer holds included.
 TEST_F(TransferEngine, RenameOnlyToAPlainReleaseName)
 {
+    enum { no_folder, empty_folder, held_folder };  // what already has the release name
     const struct {
         const char* name;
-        int has_exes, preference;
+        int has_exes, preference, there;
         bool renamed;
-    } rows[] = {{"R9", 1, 1, true}, {"../R9", 1, 1, false}, {"a/b", 1, 1, false},
-                {"..", 1, 1, false}, {"R9", 0, 1, false},   {"R9", 1, 0, false}};
+    } rows[] = {{"R9", 1, 1, no_folder, true},      {"../R9", 1, 1, no_folder, false},
+                {"a/b", 1, 1, no_folder, false},    {"..", 1, 1, no_folder, false},
+                {"R9", 0, 1, no_folder, false},     {"R9", 1, 0, no_folder, false},
+                {"R9", 1, 1, empty_folder, false},  {"R9", 1, 1, held_folder, false}};
     for (const auto& r : rows) {
         prepare(tmp.path() + std::to_string(&r - rows) + "/");
         xfer_fixture::make_parent(dest_dir_path);
+        const std::string there = root + "dest/R9/";
+        int other = -1;  // another installer's hold on it
+        if (r.there != no_folder) {
+            ASSERT_EQ(mkdir(there.c_str(), 0755), 0);
+        }
+        if (r.there == held_folder) {
+            other = open(there.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+        }
         install_name = r.name;
         this_install_has_exes = r.has_exes;
         stg.rename_folder = r.preference;
         reset_streams();
         EXPECT_EQ(grab_files(), 1);
-        EXPECT_EQ(dest_dir_path, r.renamed ? root + "dest/R9/" : root + "dest/Skyrova/") << r.name;
+        EXPECT_EQ(dest_dir_path, r.renamed ? there : root + "dest/Skyrova/") << r.name;
         EXPECT_TRUE(dir_exists(dest_dir_path)) << r.name;
+        if (r.there != no_folder) {
+            EXPECT_TRUE(dir_exists(there)) << r.name;
+        }
+        if (other >= 0) {
+            // Its folder is still its own, under its name.
+            struct stat held, named;
+            EXPECT_TRUE(fstat(other, &held) == 0 && stat(there.c_str(), &named) == 0 && held.st_ino == named.st_ino);
+            close(other);
+        }
     }
 }
 

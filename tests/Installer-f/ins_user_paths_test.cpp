@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +93,19 @@ protected:
     }
 
     std::string log() const { return sky_test::read_file(dir / "app/Log.txt"); }
+
+    // A second start of app/'s program, marked with an extra argument, is
+    // refused: status 1 and the line on standard error.
+    void second_start_refused(const std::string& marker) const
+    {
+        std::vector<std::string> argv = {dir / "app/program", marker};
+        const std::vector<std::string> more = args(dir / "other/");
+        argv.insert(argv.end(), more.begin(), more.end());
+        EXPECT_EQ(sky_test::run_program(argv, env(), dir.path(), dir / "second.out", dir / "second.err", 60), 1);
+        const std::string err = sky_test::read_file(dir / "second.err");
+        EXPECT_NE(err.find("Another Skyrova installer is already running from " + dir / "app/"), std::string::npos)
+            << err;
+    }
     std::string prefs() const { return sky_test::read_file(dir / "home/.config/Skyrova Installer.prf"); }
 
     // A fake chooser program in bin/: it writes its arguments, one a line,
@@ -300,13 +315,7 @@ TEST_F(UserPaths, ASecondStartFromTheSameFolderSaysSoAndLeavesTheLogAlone)
     ASSERT_TRUE(first.started());
     ASSERT_TRUE(shell_test::wait_for_text(dir / "app/Log.txt", looking, 60)) << log();
     const std::string before = log();
-    std::vector<std::string> argv = {dir / "app/program", "--second-start-marker"};
-    const std::vector<std::string> more = args(dir / "other/");
-    argv.insert(argv.end(), more.begin(), more.end());
-    EXPECT_EQ(sky_test::run_program(argv, env(), dir.path(), dir / "second.out", dir / "second.err", 60), 1);
-    const std::string err = sky_test::read_file(dir / "second.err");
-    EXPECT_NE(err.find("Another Skyrova installer is already running from " + dir / "app/"), std::string::npos)
-        << err;
+    second_start_refused("--second-start-marker");
     // The first one's log is whole and goes on.
     const std::string after = log();
     EXPECT_EQ(after.compare(0, before.size(), before), 0);
@@ -328,6 +337,44 @@ TEST_F(UserPaths, ASecondStartFromTheSameFolderSaysSoAndLeavesTheLogAlone)
     EXPECT_TRUE(shell_test::wait_for_text(dir / "app/Log.txt", "--third-start", 60)) << log();
     next.signal(SIGTERM);
     EXPECT_EQ(next.wait(60), 0);
+}
+
+// A Log.txt that leads outside the folder (a link, or a second name of a
+// file elsewhere) is never written: the file it leads to keeps its bytes,
+// standard error says why there is no log, and a second start from the
+// same folder is still refused while the first runs.
+TEST_F(UserPaths, ALogThatLeadsOutsideIsNeverWrittenAndASecondStartIsStillRefused)
+{
+    struct {
+        const char* name;
+        int (*make)(const char* victim, const char* log);
+    } const cases[] = {
+        {"a link", [](const char* victim, const char* log) { return ::symlink(victim, log); }},
+        {"a second name", [](const char* victim, const char* log) { return ::link(victim, log); }},
+    };
+    const std::string victim = dir / "victim.txt", log_path = dir / "app/Log.txt";
+    const std::string victim_bytes = "the user's own file, not a log\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sky_test::write_file(victim, victim_bytes);
+        ::unlink(log_path.c_str());
+        ASSERT_EQ(c.make(victim.c_str(), log_path.c_str()), 0);
+        shell_test::Process first(installer, dir / "app/", args(dir / "dest/"), owned_vars, env());
+        ASSERT_TRUE(first.started());
+        // Running: it says so, or (written through) the file changes.
+        const std::string note = "this run keeps no log";
+        for (int i = 0; i < 3000; ++i) {
+            if (sky_test::read_file(dir / "app/stderr.txt").find(note) != std::string::npos) break;
+            if (sky_test::read_file(victim) != victim_bytes) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(sky_test::read_file(victim), victim_bytes);
+        EXPECT_NE(sky_test::read_file(dir / "app/stderr.txt").find(log_path + " is a link"), std::string::npos);
+        second_start_refused("--second-start");
+        first.signal(SIGTERM);
+        EXPECT_EQ(first.wait(60), 0);
+        EXPECT_EQ(sky_test::read_file(victim), victim_bytes);
+    }
 }
 
 TEST_F(UserPaths, NoDisplayIsOneLineOnStandardErrorAndStatusOne)

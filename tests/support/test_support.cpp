@@ -78,8 +78,9 @@ void AlertRecorder::clear() { g_alerts.clear(); }
 LogCapture::LogCapture()
 {
     saved_ = jer.rdbuf();
-    // NOTE: an ofstream's own rdbuf() always answers its filebuf; swap the
-    // stream's buffer through basic_ios and clear a failed state so writes land.
+    // NOTE: jer's own rdbuf() always answers its file buffer, as a file
+    // stream's does; swap the stream's buffer through basic_ios and clear a
+    // failed state so writes land.
     saved_ = static_cast<std::ostream&>(jer).rdbuf(&buffer_);
     jer.clear();
     jer.setf(std::ios::fixed, std::ios::floatfield);
