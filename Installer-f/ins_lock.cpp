@@ -75,10 +75,21 @@ static void close_all(lock_state& s)
     s.fd = -1;
 }
 
+// Where the held destination is now: its descriptor follows it through the
+// end-of-install rename, the path it was taken by does not.
+static std::string held_path_now(const lock_state& s)
+{
+    char path[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(s.fd);
+    const ssize_t n = ::readlink(link.c_str(), path, sizeof(path));
+    if (n <= 0 || size_t(n) >= sizeof(path)) return s.folder;
+    return std::string(path, size_t(n));
+}
+
 void LOCK_release()
 {
     g_lock.compared_locked = 0;
-    if (g_lock.fd >= 0) jer << "Destination lock released: " << g_lock.folder << "\n";
+    if (g_lock.fd >= 0) jer << "Destination lock released: " << held_path_now(g_lock) << "\n";
     close_all(g_lock);
     g_lock.folder.clear();
 }
