@@ -146,12 +146,20 @@ static void report_unpack_failure(int r, const std::string& archive, const std::
 struct unpack_outcome {
     zip_install_status status = zip_install_cancelled;
     int r = 0;  // putting the file in place: 0 or the code that failed
-    int c = 0;  // making a program executable
+    int c = 0;  // making a program executable: 0 (also when there was nothing to set) or its errno
+    bool link = false;  // the file put in place is a link: no mode was set
     int d = 0;  // deleting the archive
 };
 
+// A program inside an application bundle is made executable.
+static bool is_program(const std::string& destination)
+{
+    return destination.find("Contents/MacOS/") != std::string::npos;
+}
+
 // The zip layer's job for an unpacking; nothing outside the destination
-// folder is written.
+// folder is written. A program's mode is set by the job, through the
+// descriptor it writes the file with, never by name afterwards.
 static zip_install_job* begin_unpack(const xfer_unpacking& u, const std::string& sig_want, uint64_t max_bytes)
 {
     zip_install_request request;
@@ -161,12 +169,13 @@ static zip_install_job* begin_unpack(const xfer_unpacking& u, const std::string&
     request.root = dest_dir_path;
     request.max_bytes = max_bytes;
     request.md5_want = sig_want;
+    request.executable = is_program(u.destination);
     return zip_install_start(request);
 }
 
-// Ends the job (checked and renamed, or cleared away), then makes a
-// program executable and deletes the archive. It reads only u, so a
-// worker may do it.
+// Ends the job (checked, made executable when a program, and renamed; or
+// cleared away), then deletes the archive. It reads only u, so a worker
+// may do it.
 static unpack_outcome end_unpack(xfer_unpacking& u)
 {
     unpack_outcome o;
@@ -174,8 +183,8 @@ static unpack_outcome end_unpack(xfer_unpacking& u)
     u.job = nullptr;
     o.status = result.status;
     o.r = result.code;
-    if (o.r == 0 && u.destination.find("Contents/MacOS/") != std::string::npos)
-        o.c = make_file_executable(u.destination.c_str());
+    o.c = result.mode_code;
+    o.link = result.link;
     if (o.status != zip_install_cancelled) o.d = delete_file(u.archive);
     return o;
 }
@@ -188,9 +197,14 @@ static xfer_unpack finish_report(const xfer_unpacking& u, const unpack_outcome& 
     if (stg.log_actions) {
         jer_here() << "EXPANDING file " << u.destination << ", with result=" << o.r << ".\n";
         // Only a file put in place had its attributes set (or had nothing
-        // to set: 0); a refused or failed one is not there at all.
+        // to set: 0); a refused or failed one is not there at all. A link
+        // has no mode of its own: a program shipped as one is left as it
+        // is, and said so.
         if (o.status == zip_install_done)
             jer_here() << "CHMODING  file " << u.destination << ", with result=" << o.c << ".\n";
+        if (o.status == zip_install_done && o.link && is_program(u.destination))
+            jer_here() << "Not made executable: " << u.destination
+                       << " is a symbolic link, which has no mode of its own.\n";
         jer_here() << "DELETING  file " << u.archive << ", with result=" << o.d << ".\n";
     }
     if (o.status == zip_install_done) return xfer_unpacked;

@@ -136,7 +136,8 @@ enum xfer_unpack {
 // Puts the file of archive (which must hold the file named by
 // destination's last component, of at most max_bytes) in place after
 // checking its MD5 against sig_want, makes programs inside bundles
-// executable, logs (with stg.log_actions) and deletes the archive.
+// executable (the written file itself; a link is left as it is), logs
+// (with stg.log_actions) and deletes the archive.
 xfer_unpack extract_and_delete_file(std::string archive, std::string destination, const std::string& sig_want,
                                     uint64_t max_bytes = UINT64_MAX);
 

@@ -119,7 +119,11 @@ int make_file_executable(const char* path)
 {
     char c_path[io_path_buf_size];
     if (!join_checked(c_path, path)) return ENAMETOOLONG;
-    return chmod(c_path, 0755) == 0 ? 0 : errno;
+    // The C library sets the mode through a descriptor it opens on the
+    // name without following a final link, so a link put there cannot
+    // carry the mode elsewhere; unlike a descriptor opened for reading,
+    // it needs no read permission on the file.
+    return fchmodat(AT_FDCWD, c_path, 0755, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
 // [SECTION] links

@@ -51,7 +51,9 @@ int make_folder(const std::string& path);
 // as it was given (so an operation that made folders can take them back);
 // null stops the noting.
 void io_note_made_folders(std::vector<std::string>* list);
-// Sets mode 0755 on app_path + path. 0 or the errno value.
+// Sets mode 0755 on the file at app_path + path itself, never through a
+// link: a link there (which has no mode of its own) is EOPNOTSUPP and the
+// file it points at is left as it is. 0 or the errno value.
 int make_file_executable(const char* path);
 
 // True when app_path + path is a symbolic link; its target text then goes

@@ -98,6 +98,8 @@ struct plain_file_run {
 struct held_file {
     std::string   tmp;       // the entry's temporary; empty when none is held
     temp_identity id;        // what this run wrote under tmp
+    bool          link = false;  // the entry is a link
+    int           mode_code = 0; // 0, or the errno of making it executable
     std::string   fork_tmp;  // its record's temporary; empty when none
     temp_identity fork_id;   // what this run wrote under fork_tmp
 };
@@ -137,6 +139,7 @@ struct unpack_run {
     bool        hashing_entry = false;  // the entry being taken is that first one
     std::string first_md5;      // its digest once written whole, else empty
     bool        hold_first = false;  // keep the first entry and its record under temporary names
+    bool        exec_first = false;  // ... and give that entry, when a plain file, mode 0755
     held_file   held;           // ... which are these
 };
 
@@ -712,6 +715,7 @@ static int hold_link(unpack_run& run, const std::string& out_path, const unz_fil
     MD5Init(&md5);
     MD5UpdateWide(&md5, reinterpret_cast<const unsigned char*>(target.data()), target.size());
     run.first_md5 = md5_text(md5);
+    run.held.link = true;
     return 0;
 }
 
@@ -840,6 +844,10 @@ static int end_plain_file(unpack_run& run, int err)
     if (!err) err = close_entry(run.zip);
     else unzCloseCurrentFile(run.zip);
     if (!err) err = apply_attributes(f.fd, f.info);
+    // A held program gets its mode through the descriptor that wrote it,
+    // so the mode can land on no other file; a failure is reported, and
+    // the file is still put in place.
+    if (!err && f.hold && run.exec_first) run.held.mode_code = fchmod(f.fd, 0755) == 0 ? 0 : errno;
     if (close(f.fd) != 0 && !err) err = ZIP_FAIL(errno);
     f.fd = -1;
     if (f.hold && !err) {
@@ -1213,6 +1221,7 @@ zip_install_job* zip_install_start(const zip_install_request& req)
     }
     run.hold_first = true;
     run.hash_first = true;
+    run.exec_first = req.executable;
     return job;
 }
 
@@ -1261,6 +1270,8 @@ zip_install_result zip_install_end(zip_install_job* job)
     else if (!job->err) put_in_place(job);
     if (job->unpack) {
         unpack_run& run = job->unpack->run;
+        result.link = run.held.link;
+        result.mode_code = run.held.mode_code;
         for (const std::string* tmp : {&run.held.tmp, &run.held.fork_tmp})
             if (!tmp->empty()) unlinkat(run.out_fd, tmp->c_str(), 0);
         zip_job_end(job->unpack);

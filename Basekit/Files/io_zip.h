@@ -88,7 +88,11 @@ bool zip_job_first_md5(const zip_unpack_job* job, std::string* hex);
 // wrote, is it renamed over leaf through the folder's descriptor (then
 // its record over "._" + leaf). Anything else leaves nothing behind and
 // the old file as it was. Paths get app_path before them; nothing is
-// written outside root ("" means folder).
+// written outside root ("" means folder). A program gets mode 0755
+// through the descriptor it was written with, before it is renamed into
+// place: a mode set later by name would follow a link standing there (one
+// the archive holds, or one another program put under the name) to
+// whatever it points at.
 struct zip_install_request {
     std::string archive;               // the downloaded archive
     std::string folder;                // the folder the file goes into, ending in '/'
@@ -96,6 +100,7 @@ struct zip_install_request {
     std::string root;                  // containment root
     uint64_t    max_bytes = UINT64_MAX;// most bytes the file may hold
     std::string md5_want;              // 32 lower-case hexadecimal digits
+    bool        executable = false;    // the file is a program: mode 0755 whatever the archive says
 };
 
 // What one install job came to.
@@ -107,7 +112,9 @@ enum zip_install_status {
 };
 struct zip_install_result {
     zip_install_status status = zip_install_done;
-    int code = 0;  // 0, or the code that failed (io_errcodes.h, errno values, minizip's)
+    int code = 0;       // 0, or the code that failed (io_errcodes.h, errno values, minizip's)
+    bool link = false;  // the entry is a symbolic link: it has no mode of its own, none is set
+    int mode_code = 0;  // 0, or the errno of setting an executable file's mode (the file is still put in place)
 };
 
 // The job a slice at a time, so that a caller can stop it between slices:

@@ -160,6 +160,13 @@ TEST(FileOps, MakeFileExecutable)
     ASSERT_EQ(0, stat((dir / "tool").c_str(), &st));
     EXPECT_EQ(0755, st.st_mode & 0777);
     EXPECT_EQ(ENOENT, make_file_executable((dir / "missing").c_str()));
+    // A link there is not followed: the file it points at keeps its mode.
+    write_file(dir / "other", "data");
+    ASSERT_EQ(0, chmod((dir / "other").c_str(), 0600));
+    ASSERT_EQ(0, symlink((dir / "other").c_str(), (dir / "link").c_str()));
+    EXPECT_EQ(EOPNOTSUPP, make_file_executable((dir / "link").c_str()));
+    ASSERT_EQ(0, stat((dir / "other").c_str(), &st));
+    EXPECT_EQ(0600, st.st_mode & 0777);
 }
 
 // [SECTION] links and digests

@@ -196,23 +196,29 @@ TEST_F(TransferInstall, OneBadMirrorOfTwo)
     }
 }
 
-// A mirror that stalls and one that trickles (20 bytes a second) each
+// A mirror that stalls and one that trickles (25 bytes a second) each
 // hold a stream only until the 30-s rule; a failed mirror is then left
 // out, although the random source always points back at the first
 // server, and the install completes from the good one. With the stalling
 // and the trickling mirror both before the good one, a file meets both
-// in turn: two 30-s periods.
+// in turn: two 30-s periods and the stream's 1-s pause after its first
+// failure.
+// NOTE: what is timed is how long the bad mirrors hold streams, which the
+// 30-s rule decides on the fake clock alone. The good mirror's part is
+// not timed: every frame moves the fake clock by 50 ms whatever happened,
+// so each real millisecond spent waiting for its answers or for a worker
+// on a busy machine counts as many fake ones.
 TEST_F(TransferInstall, StallingAndTricklingMirrorsAreLeftBehind)
 {
     struct row {
         const char* what;
         std::vector<const char*> bad_rules;  // rule for each bad mirror, in server order
-        float within_s;                      // fake seconds the install may take
+        float held_s;                        // fake seconds the bad mirrors may hold the streams
     };
     const row rows[] = {
-        {"stalling", {"stall-after=60"}, 60},
-        {"trickling", {"chunk=5 pause-ms=200"}, 60},
-        {"stalling then trickling", {"stall-after=60", "chunk=5 pause-ms=200"}, 65},
+        {"stalling", {"stall-after=60"}, 31},
+        {"trickling", {"chunk=5 pause-ms=200"}, 31},
+        {"stalling then trickling", {"stall-after=60", "chunk=5 pause-ms=200"}, 62},
     };
     const char* const folders[] = {"a", "b", "c"};
     std::vector<release_file> files = base_release();
@@ -239,10 +245,17 @@ TEST_F(TransferInstall, StallingAndTricklingMirrorsAreLeftBehind)
         sky_test::FakeRandom random({0});
         stg.server_index = 0;
         const uint64_t start = clock.now_us();
-        ASSERT_EQ(install(&clock), 1);
-        const float took = float(clock.now_us() - start) * 1e-6f;
-        EXPECT_LT(took, c.within_s);
-        EXPECT_GT(took, 30);
+        uint64_t held_until = start;  // last moment a stream was asking a bad mirror
+        const auto note_bad_mirrors = [&] {
+            for (const xfer_stream& s : next.stream)
+                if (s.state == xfer_working && s.server < good) held_until = clock.now_us();
+        };
+        ASSERT_EQ(install(&clock, note_bad_mirrors), 1);
+        // Each bad mirror in turn held the streams for one whole period,
+        // and no longer than the rule and the pauses allow.
+        const float held = float(held_until - start) * 1e-6f;
+        EXPECT_GE(held, http_stall_seconds * float(good));
+        EXPECT_LT(held, c.held_s);
         EXPECT_EQ(stg.install_error, 0);
         EXPECT_EQ(alerts.count(), 0u) << alerts.text();
         expect_installed(files);

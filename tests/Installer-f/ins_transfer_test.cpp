@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 
+#include "../Files/io_zip_test_writer.h"
 #include "ins_screen.h"
 #include "ins_transfer_fixture.h"
 
@@ -197,6 +198,62 @@ TEST_F(TransferEngine, SameUnpackingFailureIsShownOncePerTransfer)
         reset_streams();
     }
     EXPECT_NE(log.text().find("The installer cannot extract " + dest_dir_path + "c.txt either"), std::string::npos);
+}
+
+// A program inside a bundle ends with mode 0755 exactly, whatever its
+// archive says; any other file keeps the archive's mode. A program shipped
+// as a link is put in place as a link and no mode is set through it: the
+// file it leads to keeps its own, also when that is a link another
+// program put inside the destination, leading out of it.
+TEST_F(TransferEngine, ProgramModeIsSetOnTheWrittenFileOnly)
+{
+    struct row {
+        const char* what;
+        const char* dest;      // below the destination folder
+        const char* target;    // link entry's target, or null for a plain file
+        uint32_t    mode;      // a plain file's mode in the archive
+        uint32_t    expected;  // its mode once installed
+    };
+    const row rows[] = {
+        {"program", "Sky.app/Contents/MacOS/Sky", nullptr, 0100600, 0755},
+        {"set-id program", "Sky.app/Contents/MacOS/Sky", nullptr, 0104777, 0755},
+        {"other file", "Sky.app/Contents/Resources/notes.txt", nullptr, 0100640, 0640},
+        {"program linked to a file inside", "Sky.app/Contents/MacOS/Sky", "../Resources/data.txt", 0, 0},
+        {"program linked out through a planted link", "Sky.app/Contents/MacOS/Sky", "../Resources/out", 0, 0},
+    };
+    const std::string victim = root + "victim.txt", data = dest_dir_path + "Sky.app/Contents/Resources/data.txt";
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.what);
+        const std::string dest = dest_dir_path + c.dest, leaf = dest.substr(dest.rfind('/') + 1);
+        xfer_fixture::put(victim, "not the installer's", false);
+        xfer_fixture::put(data, "the release's data", false);
+        xfer_fixture::put(dest_dir_path + "Sky.app/Contents/Resources/out", victim, true);
+        xfer_fixture::make_parent(dest);
+        ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
+        ASSERT_EQ(chmod(data.c_str(), 0644), 0);
+        const std::string archive = temp_path + "0.zip";
+        const std::string content = c.target ? c.target : "#!/bin/sh\necho sky\n";
+        zip_fixture::write(archive, {c.target ? zip_fixture::link_entry(leaf, content)
+                                              : zip_fixture::file_entry(leaf, content, c.mode)});
+        const size_t log_from = log.text().size();
+        ASSERT_EQ(extract_and_delete_file(archive, dest, sky_test::md5_hex(content)), xfer_unpacked);
+        struct stat st;
+        ASSERT_EQ(lstat(dest.c_str(), &st), 0);
+        ASSERT_EQ(stat(victim.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        ASSERT_EQ(stat(data.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u);
+        const std::string text = log.text().substr(log_from);
+        EXPECT_NE(text.find("CHMODING  file " + dest + ", with result=0.\n"), std::string::npos) << text;
+        if (c.target) {
+            EXPECT_EQ(is_sim_link(dest.c_str(), nullptr), true);
+            EXPECT_NE(text.find("Not made executable: " + dest + " is a symbolic link"), std::string::npos) << text;
+        } else {
+            ASSERT_EQ(lstat(dest.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.expected);
+        }
+        unlink(dest.c_str());
+    }
 }
 
 // The bytes written beside the destination's files under temporary names.
