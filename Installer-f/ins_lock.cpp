@@ -41,7 +41,7 @@ static std::string without_slash(std::string path)
 // the root.
 static std::string folder_above(const std::string& path)
 {
-    if (path == "/") return "";
+    if (path == "/" || path == ".") return "";
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);

@@ -14,8 +14,8 @@
 // with other entries, and the current server is changed (to one that has
 // not failed since it last worked, while there is one); with
 // "_log_actions" each such failure is logged with the server, the file and
-// the next server. A failed download also pauses its stream, so a dead connection is not asked for every
-// entry in turn. There is no limit on the number of tries; once every
+// the next server. A failed download also pauses its stream, so a dead
+// connection is not asked for every entry in turn. There is no limit on the number of tries; once every
 // server has refused an entry's archive, XFER_damaged_note names it.
 // Nothing from a server reaches the destination unchecked: the zip layer's
 // install job (zip_install_start) writes the file under a temporary name of

@@ -27,8 +27,9 @@ void XRUN_give();
 
 // [SECTION] the transfer
 // Starts the thread on the stream table as it stands (after
-// reset_streams); the transfer's start time (next.start_time) is now. It steps only once the frame gives the hold, which the
-// caller then has: it is called from the frame's work.
+// reset_streams); the transfer's start time (next.start_time) is now. It
+// steps only once the frame gives the hold, which the caller then has: it
+// is called from the frame's work.
 void XRUN_start();
 
 // The thread was started and its end not yet taken by XRUN_result or

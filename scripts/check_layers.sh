@@ -51,9 +51,11 @@ references=$( { echo "$ranks" | awk '{print "R", $1, $2}'
                      bad = !(from in rank) ? "unplaced" : (rank[to] >= rank[from] ? "up" : "-")
                      print from, to, bad, $2, $3 }')
 
-# An include: a quoted name is looked up beside the including file first,
-# then in every unit's folder (the build's include path); a name found in
-# none (a library's header) and <...> includes say nothing of the order.
+# An include: a quoted name is looked up by its file name among the
+# framework's and the installer's files, which the build's include path
+# makes one name space (two files of one name fail the check below); a name
+# found in none (a library's header) and <...> includes say nothing of the
+# order.
 includes=$( { echo "$ranks" | awk '{print "R", $1, $2}'
               for h in "${headers[@]}"; do echo "H $(basename "$h") $(unit_of "$h")"; done
               echo "$units" | awk '{print "O", $1, $2}'
@@ -93,6 +95,11 @@ if [ -n "$upward" ]; then
   echo "$upward" | while read -r from to file symbol; do
     echo "  $from -> $to  ${file#"$build"/CMakeFiles/}: $(echo "$symbol" | c++filt)"
   done
+  status=1
+fi
+shared=$(for h in "${headers[@]}"; do basename "$h"; done | sort | uniq -d)
+if [ -n "$shared" ]; then
+  echo "file names used twice (an include of one is ambiguous): $(echo "$shared" | tr '\n' ' ')"
   status=1
 fi
 upward=$(echo "$includes" | awk '$3 == "up" {print $1, $2, $4, $5}' | sort -u)
