@@ -32,6 +32,7 @@
 #include "bk_globals.h"
 #include "io_errcodes.h"
 #include "md5.h"
+#include "plat_folders.h"
 #include "zip.h"
 
 // [SECTION] types and module state
@@ -74,9 +75,39 @@ static std::atomic<unsigned> g_temp_serial{0};  // next temporary-name number
 // through its descriptor (or the link it made). A name in a folder others
 // may write can be made to hold something else at any time; only while it
 // still holds this object is it renamed into place.
+// NOTE: the numbers alone prove nothing once the object is gone: a file
+// system hands a freed inode number straight to the next thing made, which
+// another program can make under the same name. So the object is held open
+// (hold) from the moment it is made until the name's last check: while it
+// is, no other object can carry its numbers. A link is held through a
+// descriptor on the link itself, and its text is compared as well.
 struct temp_identity {
-    dev_t dev = 0;
-    ino_t ino = 0;
+    dev_t       dev = 0;
+    ino_t       ino = 0;
+    int         hold = -1;   // a descriptor on the object, open until the last check; -1 when none
+    std::string link_text;   // a link's target; empty for a file
+
+    temp_identity() = default;
+    temp_identity(const temp_identity&) = delete;
+    temp_identity& operator=(const temp_identity&) = delete;
+    temp_identity(temp_identity&& other) noexcept { *this = std::move(other); }
+    temp_identity& operator=(temp_identity&& other) noexcept
+    {
+        if (this == &other) return *this;
+        release();
+        dev = other.dev;
+        ino = other.ino;
+        hold = other.hold;
+        link_text = std::move(other.link_text);
+        other.hold = -1;
+        return *this;
+    }
+    ~temp_identity() { release(); }
+    void release()
+    {
+        if (hold >= 0) close(hold);
+        hold = -1;
+    }
 };
 
 // A plain file being written a slice at a time.
@@ -423,8 +454,12 @@ static std::string next_temp_name()
 
 // Creates a new empty file under a fresh temporary name in the folder; the
 // name is returned in tmp, and in id the file the descriptor writes (taken
-// from the descriptor, never from the name). Returns the descriptor, or -1
+// from the descriptor, never from the name) with a second descriptor on it
+// that holds it until the name's last check. Returns the descriptor, or -1
 // with errno set.
+// NOTE: the hold shares the writer's open file, so closing the writer
+// still reports a failed write, and the file counts as closed (for anyone
+// watching the folder) only once the hold goes, after its rename.
 static int make_temp_file(int dir_fd, std::string& tmp, temp_identity* id)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -433,34 +468,48 @@ static int make_temp_file(int dir_fd, std::string& tmp, temp_identity* id)
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return -1;
         struct stat st;
-        if (fstat(fd, &st) != 0) {
-            const int fstat_errno = errno;
+        id->hold = fstat(fd, &st) == 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+        if (id->hold < 0) {
+            const int saved_errno = errno;
             close(fd);
             unlinkat(dir_fd, tmp.c_str(), 0);
-            errno = fstat_errno;
+            errno = saved_errno;
             return -1;
         }
         id->dev = st.st_dev;
         id->ino = st.st_ino;
+        id->link_text.clear();
         return fd;
     }
     return -1;
 }
 
-// Removes whatever stands at the name: a file or link, or an empty folder.
+// Removes whatever stands at the name: a file or link (that name only), or
+// a folder with everything in it, links never followed.
 static void remove_name(int dir_fd, const std::string& name)
 {
-    if (unlinkat(dir_fd, name.c_str(), 0) != 0 && errno == EISDIR) unlinkat(dir_fd, name.c_str(), AT_REMOVEDIR);
+    if (unlinkat(dir_fd, name.c_str(), 0) != 0 && errno == EISDIR) (void)PLAT_remove_tree_at(dir_fd, name);
+}
+
+// The target of the link at name in the folder (name empty: the link dir_fd
+// itself is open on); false when it is no link or cannot be read.
+static bool read_link_at(int dir_fd, const std::string& name, std::string* text)
+{
+    char buffer[kLinkMax + 2];
+    const ssize_t n = readlinkat(dir_fd, name.c_str(), buffer, sizeof buffer);
+    if (n < 0 || size_t(n) > kLinkMax) return false;
+    text->assign(buffer, size_t(n));
+    return true;
 }
 
 // Makes a link to target under a fresh temporary name in the folder, and
-// notes in id the link standing there.
-// NOTE: a link has no descriptor to write through, so its identity can
-// only be read by name: right after it is made, when it must be a link of
-// exactly the target's length. What the name holds later is compared with
-// that, as for a file. Returns 0, errno, or 20002 when the name was taken
-// over before it could be noted (the archive is then tried again, as for
-// a file taken over later).
+// notes in id the link standing there, held by a descriptor on the link
+// itself from then on.
+// NOTE: the name can be taken over between the link's making and its
+// opening; what was opened must then be a link with exactly this target,
+// else it is not ours. Returns 0, errno, or 20002 when the name was taken
+// over first (the archive is then tried again, as for a file taken over
+// later).
 static int make_temp_link(int dir_fd, const std::string& target, std::string& tmp, temp_identity* id)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -469,55 +518,73 @@ static int make_temp_link(int dir_fd, const std::string& target, std::string& tm
             if (errno == EEXIST) continue;
             return errno;
         }
+        id->hold = openat(dir_fd, tmp.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         struct stat st;
-        if (fstatat(dir_fd, tmp.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode) ||
-            uint64_t(st.st_size) != target.size()) {
+        std::string text;
+        if (id->hold < 0 || fstat(id->hold, &st) != 0 || !S_ISLNK(st.st_mode) ||
+            !read_link_at(id->hold, "", &text) || text != target) {
+            id->release();
             remove_name(dir_fd, tmp);
             return err_zip_read;
         }
         id->dev = st.st_dev;
         id->ino = st.st_ino;
+        id->link_text = target;
         return 0;
     }
     return EEXIST;
 }
 
+// Whether the name holds this run's object: its numbers (which no other
+// object can carry while it is held) and, for a link, its text.
 static bool name_holds(int dir_fd, const std::string& name, const temp_identity& id)
 {
     struct stat st;
-    return fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == id.dev &&
-           st.st_ino == id.ino;
+    if (id.hold < 0 || fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != id.dev ||
+        st.st_ino != id.ino)
+        return false;
+    std::string text;
+    return id.link_text.empty() ? S_ISREG(st.st_mode) : S_ISLNK(st.st_mode) && read_link_at(dir_fd, name, &text) &&
+                                                           text == id.link_text;
 }
 
 // Renames the temporary over the leaf only while it holds what this run
 // made (id): a link, a folder or another file swapped in under the name is
 // never put in place. The name is compared just before the rename and the
 // leaf again just after it, as something swapped in between the two would
-// have been renamed instead: that is removed again. Returns 0, 20002 when
-// the temporary no longer held this run's object, or the rename's errno.
+// have been renamed instead: that is removed again, whatever it is. A
+// rename that fails because the temporary was removed or taken over while
+// it ran is the same refusal, not a fault of the disk. Returns 0, 20002
+// when the temporary no longer held this run's object, or the rename's
+// errno. The hold stays with the caller, which lets it go afterwards.
 static int rename_checked(int dir_fd, const std::string& tmp, const std::string& leaf, const temp_identity& id)
 {
     if (!name_holds(dir_fd, tmp, id)) {
         remove_name(dir_fd, tmp);
         return ZIP_FAIL(err_zip_read);
     }
-    if (renameat(dir_fd, tmp.c_str(), dir_fd, leaf.c_str()) != 0) return ZIP_FAIL(errno);
+    if (renameat(dir_fd, tmp.c_str(), dir_fd, leaf.c_str()) != 0) {
+        const int rename_errno = errno;
+        if (name_holds(dir_fd, tmp, id)) return ZIP_FAIL(rename_errno);
+        remove_name(dir_fd, tmp);
+        return ZIP_FAIL(err_zip_read);
+    }
     if (name_holds(dir_fd, leaf, id)) return 0;
     remove_name(dir_fd, leaf);
     return ZIP_FAIL(err_zip_read);
 }
 
-// Puts the finished temporary over the leaf, or removes it when err is set.
-// Returns err, 20002 when the name no longer held what this run made, or
-// the rename's errno.
-static int commit_temp(int dir_fd, const std::string& tmp, const std::string& leaf, const temp_identity& id,
-                       int err)
+// Puts the finished temporary over the leaf, or removes it when err is set;
+// either way the hold on it goes. Returns err, 20002 when the name no
+// longer held what this run made, or the rename's errno.
+static int commit_temp(int dir_fd, const std::string& tmp, const std::string& leaf, temp_identity& id, int err)
 {
     if (!err) {
         err = rename_checked(dir_fd, tmp, leaf, id);
-        if (err == err_zip_read) log_refusal(leaf, "its temporary name was made to hold something else");
+        if (err == err_zip_read) log_refusal(leaf, "its temporary name was emptied or made to hold something else");
     }
     if (err) unlinkat(dir_fd, tmp.c_str(), 0);
+    id.release();
     return err;
 }
 
@@ -746,6 +813,7 @@ static int write_fork_temp(unzFile zip, const unz_file_info64& info, const zip_e
     if (!err) err = parse_apple_double(head, info.uncompressed_size, record);
     if (fd >= 0 && close(fd) != 0 && !err) err = ZIP_FAIL(errno);
     if (fd >= 0 && err) unlinkat(place.dir_fd, tmp.c_str(), 0);
+    if (err) id->release();
     if (!err) *tmp_out = tmp;
     return err;
 }
@@ -852,9 +920,12 @@ static int end_plain_file(unpack_run& run, int err)
     f.fd = -1;
     if (f.hold && !err) {
         run.held.tmp = f.tmp;
-        run.held.id = f.id;
+        run.held.id = std::move(f.id);
     }
-    if (f.hold && err) unlinkat(f.place.dir_fd, f.tmp.c_str(), 0);
+    if (f.hold && err) {
+        unlinkat(f.place.dir_fd, f.tmp.c_str(), 0);
+        f.id.release();
+    }
     if (!f.hold) err = commit_temp(f.place.dir_fd, f.tmp, f.place.leaf, f.id, err);
     if (err) log_entry_failure("Zip to file failed with error ", err, f.out_path);
     // NOTE: an empty file has no digest, as calc_file_md5 gives none for it.
@@ -1259,7 +1330,7 @@ static void put_in_place(zip_install_job* job)
     if (err == 0) run.held.fork_tmp.clear();
     if (err == err_zip_read)
         jer_here() << "Refused archive " << log_safe(job->req.archive)
-                   << ": its file was replaced under its temporary name before it was put in place.\n";
+                   << ": its file was removed or replaced under its temporary name before it was put in place.\n";
     if (err) install_failed(job, err, err == err_zip_read);
 }
 

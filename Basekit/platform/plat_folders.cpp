@@ -139,15 +139,17 @@ int PLAT_make_private_folder(const std::string& parent, const std::string& prefi
     return 0;
 }
 
-int PLAT_remove_tree(const std::string& path)
+int PLAT_remove_tree(const std::string& path) { return PLAT_remove_tree_at(AT_FDCWD, path); }
+
+int PLAT_remove_tree_at(int dir_fd, const std::string& name)
 {
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
-    if (!S_ISDIR(st.st_mode)) return unlink(path.c_str()) == 0 ? 0 : errno;
-    int dir_fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir_fd < 0) return errno;
-    int e = empty_folder(dir_fd, 0);
-    if (rmdir(path.c_str()) != 0 && !e) e = errno;
+    if (fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISDIR(st.st_mode)) return unlinkat(dir_fd, name.c_str(), 0) == 0 ? 0 : errno;
+    int tree_fd = openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (tree_fd < 0) return errno;
+    int e = empty_folder(tree_fd, 0);
+    if (unlinkat(dir_fd, name.c_str(), AT_REMOVEDIR) != 0 && !e) e = errno;
     return e;
 }
 

@@ -32,6 +32,8 @@ int PLAT_make_private_folder(const std::string& parent, const std::string& prefi
 // followed, so nothing outside the tree is touched. A missing path is
 // success. On failures it goes on with the rest and returns the first error.
 int PLAT_remove_tree(const std::string& path);
+// The same for the name in the open folder dir_fd (AT_FDCWD: a path).
+int PLAT_remove_tree_at(int dir_fd, const std::string& name);
 
 // The absolute path of an existing node: the folders on the way are
 // resolved, but a final link stays the link itself. A path ending in '/'

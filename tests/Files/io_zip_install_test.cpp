@@ -162,7 +162,7 @@ TEST(ZipInstall, OnlyWhatTheJobWroteAndHashedIsRenamed)
     const zip_install_result r = zip_install_end(job);
     EXPECT_EQ(r.status, zip_install_bad_archive);
     EXPECT_EQ(read_file(t / "dest/f.bin"), "old");
-    EXPECT_NE(log.text().find("was replaced under its temporary name"), std::string::npos);
+    EXPECT_NE(log.text().find("replaced under its temporary name"), std::string::npos);
 }
 
 // What stands at a name, not following a link: "file:" and its bytes,
@@ -177,6 +177,27 @@ std::string what_stands(const std::string& path)
     const ssize_t n = readlink(path.c_str(), target, sizeof target);
     return "link:" + std::string(target, size_t(n > 0 ? n : 0));
 }
+
+// A folder for a racer: dest/f.bin holding "old", a victim file beside
+// dest, and the archive of f.bin (its bytes and record, or a link to
+// "f.txt") with the request that installs it.
+struct raced_folder {
+    TempDir t;
+    std::string dest = t / "dest", leaf = t / "dest/f.bin", victim = t / "victim";
+    std::string in_place;  // what_stands(leaf) once installed
+    zip_install_request request;
+
+    raced_folder(bool link, const std::string& data, const std::string& record, const std::string& victim_bytes)
+    {
+        mkdir(dest.c_str(), 0755);
+        write_file(leaf, "old");
+        write_file(victim, victim_bytes);
+        if (link) zip_fixture::write(t / "a.zip", {link_entry("f.bin", "f.txt")});
+        else zip_fixture::write(t / "a.zip", {file_entry("f.bin", data), file_entry("__MACOSX/._f.bin", record)});
+        request = request_for(t, "f.bin", sky_test::md5_hex(link ? "f.txt" : data));
+        in_place = link ? "link:f.txt" : "file:" + data;
+    }
+};
 
 // Another program puts something else under the job's temporary while the
 // job writes it (or holds it): a link to a victim file, a folder, a hard
@@ -209,15 +230,10 @@ TEST(ZipInstall, ATemporarySwappedByAnotherProgramIsNeverPutInPlace)
     };
     for (const row& r : rows) {
         SCOPED_TRACE(std::string(r.what) + " taken over by " + swap_kind_name(r.kind));
-        TempDir t;
-        const std::string dest = t / "dest", leaf = t / "dest/f.bin", victim = t / "victim";
-        mkdir(dest.c_str(), 0755);
-        write_file(leaf, "old");
-        write_file(victim, victim_bytes);
-        if (r.link) write(t / "a.zip", {link_entry("f.bin", "f.txt")});
-        else write(t / "a.zip", {file_entry("f.bin", data), file_entry("__MACOSX/._f.bin", record)});
-        const zip_install_request request = request_for(t, "f.bin", sky_test::md5_hex(r.link ? "f.txt" : data));
-        const std::string in_place = r.link ? "link:f.txt" : "file:" + data;
+        raced_folder f(r.link, data, record, victim_bytes);
+        const TempDir& t = f.t;
+        const std::string &dest = f.dest, &leaf = f.leaf, &victim = f.victim, &in_place = f.in_place;
+        const zip_install_request& request = f.request;
         std::set<std::string> seen;  // what stood at the name between steps
         {
             temp_swapper racer(dest, r.kind, victim, 1, r.skip);
@@ -264,8 +280,88 @@ TEST(ZipInstall, ATemporarySwappedByAnotherProgramIsNeverPutInPlace)
         EXPECT_EQ(path_exists(t / "dest/._f.bin"), !r.link);
         EXPECT_FALSE(has_temp_files(dest));
     }
-    EXPECT_NE(log.text().find("was replaced under its temporary name"), std::string::npos);
-    EXPECT_NE(log.text().find("its temporary name was made to hold something else"), std::string::npos);
+    EXPECT_NE(log.text().find("replaced under its temporary name"), std::string::npos);
+    EXPECT_NE(log.text().find("made to hold something else"), std::string::npos);
+}
+
+// Another program removes the job's temporary the moment it is closed
+// after writing (a link as it appears), or as it appears, and at once
+// makes its own thing under the name; a freed inode number is often handed
+// straight to that thing. The job's file stays open until its name's last
+// check, so its number can never pass for the racer's: whatever the racer
+// made is never put in place, and the next try installs the file.
+TEST(ZipInstall, ATemporaryRemovedAndMadeAnewByAnotherProgramIsNeverPutInPlace)
+{
+    using namespace swap_fixture;
+    sky_test::LogCapture log;
+    const std::string data = sky_test::noise(3 << 20, 5), victim_bytes = "the victim's own bytes\n";
+    const std::string record = apple_double(kFinder, "rsrc");
+    struct row {
+        const char* what;
+        swap_kind   kind;
+        swap_when   when;
+        int         skip;        // temporaries the racer lets pass: 1 is the record's
+        bool        link;        // the archive holds a link to "f.txt" instead of the file
+        bool        racer_acts;  // a temporary is there for the racer to take
+    } rows[] = {
+        // A file is closed only once it is in place: nothing to take.
+        {"the file's temporary as it is closed", swap_symlink, swap_replace_as_closed, 0, false, false},
+        {"the file's temporary as it is closed", swap_own_file, swap_replace_as_closed, 0, false, false},
+        {"the record's temporary as it is closed", swap_own_file, swap_replace_as_closed, 1, false, false},
+        {"the link's temporary as it appears", swap_symlink, swap_replace_as_closed, 0, true, true},
+        {"the link's temporary as it appears", swap_own_file, swap_replace_as_closed, 0, true, true},
+        {"the file's temporary as it appears", swap_symlink, swap_replace_as_made, 0, false, true},
+        {"the file's temporary as it appears", swap_own_file, swap_replace_as_made, 0, false, true},
+        {"the file's temporary as it appears", swap_folder, swap_replace_as_made, 0, false, true},
+        {"the file's temporary as it appears", swap_removed, swap_replace_as_made, 0, false, true},
+        {"the record's temporary as it appears", swap_own_file, swap_replace_as_made, 1, false, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::string(r.what) + ", made anew as " + swap_kind_name(r.kind));
+        raced_folder f(r.link, data, record, victim_bytes);
+        const TempDir& t = f.t;
+        const std::string &dest = f.dest, &leaf = f.leaf, &victim = f.victim, &in_place = f.in_place;
+        const zip_install_request& request = f.request;
+        std::set<std::string> seen;  // what stood at the names between steps
+        zip_install_result result;
+        int swapped = 0;
+        {
+            temp_swapper racer(dest, r.kind, victim, 1, r.skip, false, r.when);
+            zip_install_job* job = zip_install_start(request);
+            for (bool done = false; !done;) {
+                done = zip_install_step(job, 256 << 10);
+                racer.drain(dest);
+                seen.insert(what_stands(leaf));
+            }
+            result = zip_install_end(job);
+            racer.drain(dest);
+            swapped = racer.swapped();
+        }
+        EXPECT_EQ(swapped, r.racer_acts ? 1 : 0);
+        EXPECT_EQ(result.status, swapped ? zip_install_bad_archive : zip_install_done);
+        EXPECT_EQ(result.code, swapped ? int(err_zip_read) : 0);
+        seen.insert(what_stands(leaf));
+        seen.insert(what_stands(t / "dest/._f.bin"));
+        for (const std::string& s : seen) {
+            EXPECT_TRUE(s == "file:old" || s == in_place || s == "file:" + record || s == "none") << s.substr(0, 40);
+        }
+        EXPECT_EQ(what_stands(victim), "file:" + victim_bytes);
+        struct stat st;
+        ASSERT_EQ(stat(victim.c_str(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u);
+        EXPECT_FALSE(has_temp_files(dest));
+
+        // The next try, with no one in the way.
+        if (swapped) {
+            EXPECT_EQ(zip_install_file(request).status, zip_install_done);
+        }
+        EXPECT_EQ(what_stands(leaf), in_place);
+        if (!r.link) {
+            EXPECT_EQ(what_stands(t / "dest/._f.bin"), "file:" + record);
+        }
+        EXPECT_FALSE(has_temp_files(dest));
+    }
+    EXPECT_NE(log.text().find("replaced under its temporary name"), std::string::npos);
 }
 
 // Two processes installing different files into one folder at the same

@@ -425,11 +425,84 @@ TEST_F(EndToEnd, OneMirrorFailingThroughout)
     expect_installed(tmp / ("games/" + release_name + "/"), 1);
 }
 
+// [SECTION] another program racing the installer
+const std::string victim_bytes = "the victim's own bytes\n";
+
+// What the racer left under the names of the installed tree: a link to the
+// victim, a file with the racer's bytes, or a temporary; empty when none.
+std::string racer_leftovers(const std::string& dest, const std::string& victim)
+{
+    const std::string find = "find " + shell_quote(dest) + " -lname " + shell_quote(victim) +
+                             " -o -name '.skyzip-*' -o -type f -exec grep -lF " +
+                             shell_quote(swap_fixture::racer_bytes) + " {} +";
+    std::string out;
+    if (FILE* found = popen(find.c_str(), "r")) {
+        char line[1024];
+        while (fgets(line, sizeof line, found)) out += line;
+        pclose(found);
+    }
+    return out;
+}
+
+// One install of the release served at port into here + "Skyrova/", with a
+// racer (up to limit swaps) on the destination; what came of it.
+struct raced_install {
+    int status = -1;
+    std::string dest, victim, log;
+    int swapped = 0, reused = 0;
+};
+
+raced_install install_with_racer(const std::string& here, int port, swap_fixture::swap_kind kind,
+                                 swap_fixture::swap_when when, int limit)
+{
+    raced_install out;
+    out.dest = here + "Skyrova/";
+    out.victim = here + "victim.txt";
+    // The destination's folders are there before the racer starts watching.
+    if (sh("mkdir -p " + shell_quote(out.dest + "Resources/data")) != 0) return out;
+    sky_test::write_file(out.victim, victim_bytes);
+    ins_program::run run;
+    run.where = here + "run/";
+    run.args = {"-path", out.dest, "--pref:_rename_folder=0"};
+    for (const std::string& a : ins_program::through_proxy(port)) run.args.push_back(a);
+    run.script = "wait_status To make the download | You have selected an earlier version\n"
+                 "click 480 89\n"
+                 "wait_window 1\n"
+                 "click 430 21\n"
+                 "wait_status INSTALLATION COMPLETE!\n"
+                 "click 985 89\n";
+    {
+        swap_fixture::temp_swapper racer(out.dest.substr(0, out.dest.size() - 1), kind, out.victim, limit, 0, true,
+                                         when);
+        out.status = run.go();
+        out.swapped = racer.swapped();
+        out.reused = racer.reused();
+    }
+    out.log = run.log();
+    return out;
+}
+
+// The installer says "Installation complete" only with every file the
+// release's (release: its source folder), the racer's things under no name,
+// no alert up, and the victim unchanged; each temporary taken was refused.
+void expect_untouched_by_racer(const raced_install& r, const std::string& release)
+{
+    EXPECT_EQ(r.status, 0) << ins_program::tail(r.log);
+    EXPECT_NE(r.log.find("Installation complete."), std::string::npos) << ins_program::tail(r.log);
+    EXPECT_EQ(r.log.find("The installer cannot extract"), std::string::npos) << ins_program::tail(r.log);
+    EXPECT_EQ(ins_program::files_md5(r.dest), ins_program::files_md5(release));
+    EXPECT_EQ(racer_leftovers(r.dest, r.victim), "");
+    EXPECT_EQ(sky_test::read_file(r.victim), victim_bytes);
+    int refused = 0;
+    for (const char* why : {"replaced under its temporary name", "made to hold something else"})
+        for (size_t at = 0; (at = r.log.find(why, at)) != std::string::npos; ++at) ++refused;
+    EXPECT_EQ(refused, r.swapped) << ins_program::tail(r.log);
+}
+
 // Another program takes over the installer's temporaries as they appear
 // (exchanged for a link to a file outside the folder; one of them is a
 // large file's, written for a while): each one taken is refused and fetched
-// again, and the installer says "Installation complete" only with every
-// file the release's, no link to the victim anywhere, the victim unchanged.
+// again.
 TEST(RealProgram, TemporariesTakenOverByAnotherProgramAreFetchedAgain)
 {
     sky_test::TempDir tmp;
@@ -438,44 +511,56 @@ TEST(RealProgram, TemporariesTakenOverByAnotherProgramAreFetchedAgain)
     ASSERT_TRUE(made.empty()) << made;
     sky_test::HttpServerProcess server({"--root", tmp / "rel/root", "--lifetime", "280"});
     ASSERT_GT(server.port(), 0);
-    // The destination's folders are there before the racer starts watching.
-    const std::string dest = tmp / "games/Skyrova/";
-    ASSERT_EQ(sh("mkdir -p " + shell_quote(dest + "Resources/data")), 0);
-    const std::string victim = tmp / "victim.txt", victim_bytes = "the victim's own bytes\n";
-    sky_test::write_file(victim, victim_bytes);
-    ins_program::run r;
-    r.where = tmp / "run/";
-    r.args = {"-path", dest, "--pref:_rename_folder=0"};
-    for (const std::string& a : ins_program::through_proxy(server.port())) r.args.push_back(a);
-    r.script = "wait_status To make the download | You have selected an earlier version\n"
-               "click 480 89\n"
-               "wait_window 1\n"
-               "click 430 21\n"
-               "wait_status INSTALLATION COMPLETE!\n"
-               "click 985 89\n";
-    int swapped = 0;
-    {
-        swap_fixture::temp_swapper racer(dest.substr(0, dest.size() - 1), swap_fixture::swap_symlink, victim, 2, 0,
-                                         true);
-        ASSERT_EQ(r.go(), 0) << ins_program::tail(r.log());
-        swapped = racer.swapped();
+    const raced_install r = install_with_racer(tmp.path(), server.port(), swap_fixture::swap_symlink,
+                                               swap_fixture::swap_exchange_as_made, 2);
+    expect_untouched_by_racer(r, tmp / "rel/src/All/");
+    EXPECT_GT(r.swapped, 0) << "the racer took no temporary over";
+}
+
+// Another program removes the installer's temporaries and at once makes
+// its own thing under the name (a link to a file outside the folder, a
+// file of its own, or nothing): the moment each is closed after writing,
+// or as each appears. A freed inode number is often handed straight to
+// that thing; the installer holds each file open until its name's last
+// check, so no number can pass for another.
+TEST(RealProgram, TemporariesRemovedAndMadeAnewByAnotherProgramAreNeverInstalled)
+{
+    using namespace swap_fixture;
+    sky_test::TempDir tmp;
+    std::string name;
+    // One large file, written for a while, so that a racer taking
+    // temporaries as they appear finds one on a loaded machine too.
+    const std::string made = ins_program::make_served_release(tmp / "rel/", 400, &name, 24 << 20);
+    ASSERT_TRUE(made.empty()) << made;
+    sky_test::HttpServerProcess server({"--root", tmp / "rel/root", "--lifetime", "280"});
+    ASSERT_GT(server.port(), 0);
+    struct row {
+        swap_kind kind;
+        swap_when when;
+    } rows[] = {
+        {swap_symlink, swap_replace_as_closed},
+        {swap_own_file, swap_replace_as_closed},
+        {swap_own_file, swap_replace_as_made},
+        {swap_removed, swap_replace_as_made},
+    };
+    int n = 0;
+    for (const row& r : rows) {
+        const std::string as = r.when == swap_replace_as_closed ? "as it is closed" : "as it appears";
+        SCOPED_TRACE(std::string("made anew as ") + swap_kind_name(r.kind) + ", " + as);
+        const raced_install got =
+            install_with_racer(tmp / ("run" + std::to_string(++n) + "/"), server.port(), r.kind, r.when, 20);
+        std::printf("racer (%s, %s): %d swaps, %d of them with the temporary's inode number\n",
+                    swap_kind_name(r.kind), as.c_str(), got.swapped, got.reused);
+        expect_untouched_by_racer(got, tmp / "rel/src/All/");
+        // A file is closed only once it is in place, so a racer that waits
+        // for the close never finds a temporary to take.
+        if (r.when == swap_replace_as_closed) {
+            EXPECT_EQ(got.swapped, 0);
+        } else {
+            EXPECT_GT(got.swapped, 0);
+            EXPECT_EQ(got.reused, 0);
+        }
     }
-    const std::string log = r.log();
-    EXPECT_NE(log.find("Installation complete."), std::string::npos) << ins_program::tail(log);
-    EXPECT_EQ(ins_program::files_md5(dest), ins_program::files_md5(tmp / "rel/src/All/"));
-    EXPECT_EQ(sky_test::read_file(victim), victim_bytes);
-    const std::string find = "find " + shell_quote(dest) + " -lname " + shell_quote(victim) + " -o -name '.skyzip-*'";
-    FILE* found = popen(find.c_str(), "r");
-    ASSERT_NE(found, nullptr);
-    char line[1024];
-    const bool any = fgets(line, sizeof line, found) != nullptr;
-    pclose(found);
-    EXPECT_FALSE(any) << line;
-    int refused = 0;
-    for (size_t at = 0; (at = log.find("was replaced under its temporary name", at)) != std::string::npos; ++at)
-        ++refused;
-    EXPECT_GT(swapped, 0) << "the racer took no temporary over";
-    EXPECT_EQ(refused, swapped) << ins_program::tail(log);
 }
 
 // No network (the proxy's port refuses): the server list is tried after

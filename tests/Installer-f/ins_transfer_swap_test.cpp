@@ -50,7 +50,7 @@ TEST_F(TransferSwap, ATakenOverTemporaryIsATryThatFailed)
         // Each refusal is a failed try; the file came whole on the next.
         const std::string text = log.text().substr(log_from);
         int refused = 0;
-        for (size_t at = 0; (at = text.find("was replaced under its temporary name", at)) != std::string::npos; ++at)
+        for (size_t at = 0; (at = text.find("replaced under its temporary name", at)) != std::string::npos; ++at)
             ++refused;
         EXPECT_EQ(refused, 2);
         EXPECT_EQ(server_failures(), 2);
