@@ -75,15 +75,23 @@ static void close_all(lock_state& s)
     s.fd = -1;
 }
 
-// Where the held destination is now: its descriptor follows it through the
-// end-of-install rename, the path it was taken by does not.
-static std::string held_path_now(const lock_state& s)
+// Where the folder open on fd is now, a real path; "" when that cannot be
+// told. The descriptor follows the folder through any rename, the path it
+// was opened by does not.
+static std::string descriptor_path(int fd)
 {
     char path[4096];
-    const std::string link = "/proc/self/fd/" + std::to_string(s.fd);
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
     const ssize_t n = ::readlink(link.c_str(), path, sizeof(path));
-    if (n <= 0 || size_t(n) >= sizeof(path)) return s.folder;
+    if (n <= 0 || size_t(n) >= sizeof(path) || path[0] != '/') return "";
     return std::string(path, size_t(n));
+}
+
+// Where the held destination is now (through the end-of-install rename).
+static std::string held_path_now(const lock_state& s)
+{
+    const std::string now = descriptor_path(s.fd);
+    return now.empty() ? s.folder : now;
 }
 
 void LOCK_release()
@@ -154,9 +162,19 @@ int LOCK_take(const std::string& folder)
     int lock = take_destination(path, s);
     if (lock == lock_failed) return lock;
     if (lock != lock_busy) {
-        const std::string real = lock == lock_held ? real_path(path) : nearest_existing(path);
+        // NOTE: the held folder's place comes from its descriptor: by name
+        // it may already be gone (renamed or removed since it was opened),
+        // and a lock held without the folders above it would let another
+        // installer take one of them. All or nothing.
+        const std::string real = lock == lock_held ? descriptor_path(s.fd) : nearest_existing(path);
         const std::string top = lock == lock_held ? folder_above(real) : real;
-        if (!real.empty() && !take_above(top, s)) lock = lock_busy;
+        if (lock == lock_held && real.empty()) lock = lock_failed;
+        else if (!real.empty() && !take_above(top, s)) lock = lock_busy;
+    }
+    if (lock == lock_failed) {
+        jer << "Destination lock: " << path << ": cannot tell where the folder is.\n";
+        close_all(s);
+        return lock;
     }
     if (lock == lock_busy) {
         g_lock.busy_folder = s.busy_folder;
@@ -224,8 +242,11 @@ bool LOCK_for_install()
         lock = LOCK_take(dest_dir_path);
     }
     if (lock == lock_busy) {
-        // The folder is the other installer's: nothing made here is taken
-        // back, and the screen waits to compare again once it is free.
+        // The folder is the other installer's (it may have made and taken
+        // it while this one made its folders below): the empty folders made
+        // inside it are taken back, it and those above it stay, and the
+        // screen waits to compare again once it is free.
+        TIDY_remove_made_folders_inside(g_lock.busy_folder);
         set_busy(1);
         stg.dir_state = 1;
         return false;

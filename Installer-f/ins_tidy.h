@@ -10,6 +10,8 @@
 // Threads: main thread only.
 #pragma once
 
+#include <string>
+
 // Starts a fresh list and notes every folder made until TIDY_stop_noting.
 void TIDY_start_noting();
 void TIDY_stop_noting();
@@ -17,3 +19,7 @@ void TIDY_stop_noting();
 // Removes the noted folders that are empty, children before parents, and
 // forgets the list; logs how many went. Answers that number.
 int TIDY_remove_made_folders();
+
+// The same for the noted folders inside folder (a real path) only: the
+// folder itself and those above it stay, as another installer holds them.
+int TIDY_remove_made_folders_inside(const std::string& folder);

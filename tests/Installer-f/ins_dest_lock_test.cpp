@@ -9,7 +9,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -20,7 +23,9 @@
 
 #include "../GenC/shell_process.h"
 #include "http_server_process.h"
+#include "ins_globals.h"
 #include "ins_lock.h"
+#include "ins_tidy.h"
 #include "ins_program.h"
 
 namespace {
@@ -238,6 +243,87 @@ TEST(DestinationLockItself, InsideOrAboveAHeldFolderIsBusySiblingsAreNot)
         ::close(probe);
         LOCK_release();
     }
+}
+
+// Another program renames the destination back and forth while the lock
+// is taken: a lock that says held has always taken the folders above the
+// folder it holds as well (all or nothing), wherever the folder is.
+TEST(DestinationLockItself, AFolderRenamedWhileItIsLockedIsHeldWithItsParents)
+{
+    sky_test::TempDir tmp;
+    const std::string parent = tmp / "p", dest = tmp / "p/d", moved = tmp / "p/moved";
+    ASSERT_EQ(std::system(("mkdir -p '" + dest + "'").c_str()), 0);
+    std::atomic<bool> stop{false};
+    std::thread renamer([&] {
+        for (int i = 0; !stop.load() && i < 2000000; ++i) {
+            (void)!::rename(dest.c_str(), moved.c_str());
+            (void)!::rename(moved.c_str(), dest.c_str());
+        }
+    });
+    int held = 0, held_alone = 0;
+    for (int i = 0; i < 3000; ++i) {
+        if (LOCK_take(dest + "/") != lock_held) continue;
+        ++held;
+        const int probe = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (::flock(probe, LOCK_EX | LOCK_NB) == 0) ++held_alone;
+        ::close(probe);
+        LOCK_release();
+    }
+    stop = true;
+    renamer.join();
+    EXPECT_GT(held, 0);
+    EXPECT_EQ(held_alone, 0) << "of " << held << " locks held";
+}
+
+// Another installer makes and locks a folder the moment it appears, while
+// this one makes its missing folders below it: when this one then finds the
+// folder taken, nothing it made is left inside the other's folder (the
+// folder itself, the other's, stays).
+TEST(DestinationLockItself, FoldersMadeBeforeTheFolderWasFoundTakenAreTakenBack)
+{
+    sky_test::TempDir tmp;
+    const std::string parent = tmp / "p";
+    ASSERT_EQ(::mkdir(parent.c_str(), 0755), 0);
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(inotify_add_watch(watch, parent.c_str(), IN_CREATE | IN_ONLYDIR), 0);
+    // The other installer: takes each new folder of parent exclusive at once.
+    std::vector<int> taken;
+    std::thread other([&] {
+        char buffer[4096] __attribute__((aligned(__alignof__(inotify_event))));
+        for (;;) {
+            const ssize_t n = read(watch, buffer, sizeof buffer);
+            if (n <= 0) return;
+            for (ssize_t at = 0; at < n;) {
+                const inotify_event* ev = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += ssize_t(sizeof(inotify_event) + ev->len);
+                if (!ev->len || std::string(ev->name) == "stop") return;
+                const int fd = ::open((parent + "/" + ev->name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) taken.push_back(fd);
+                else if (fd >= 0) ::close(fd);
+            }
+        }
+    });
+    int busy = 0, left_inside = 0;
+    for (int i = 0; i < 300; ++i) {
+        const std::string mine = parent + "/d" + std::to_string(i) + "/in/deeper/";
+        dest_dir_path = mine;
+        TIDY_start_noting();
+        const bool held = LOCK_for_install();
+        TIDY_stop_noting();
+        if (!held && LOCK_busy()) {
+            ++busy;
+            if (sky_test::path_exists(parent + "/d" + std::to_string(i) + "/in")) ++left_inside;
+            EXPECT_TRUE(sky_test::path_exists(parent + "/d" + std::to_string(i))) << "the other's folder";
+        }
+        LOCK_forget();
+    }
+    ASSERT_EQ(::mkdir((parent + "/stop").c_str(), 0755), 0);
+    other.join();
+    for (const int fd : taken) ::close(fd);
+    ::close(watch);
+    dest_dir_path.clear();
+    std::printf("%d of 300 found the folder taken after making theirs\n", busy);
+    EXPECT_EQ(left_inside, 0) << "of " << busy;
 }
 
 }  // namespace
