@@ -2,10 +2,10 @@
 # Checks the framework's folder order twice: in a build's object files and
 # in the sources' include lines. A unit is a folder of Basekit/ (the
 # installer's folder sits on top); every reference from an object of one
-# unit to a symbol another unit defines, and every `#include "..."` in a
-# Basekit source or header of a header another unit holds, must go down the
-# order below, with no exemptions. A folder the order does not name fails
-# the check, so a new folder has to be placed.
+# unit to a symbol another unit defines, and every `#include "..."` or
+# `#include <...>` in a Basekit source or header of a header another unit
+# holds, must go down the order below, with no exemptions. A folder the
+# order does not name fails the check, so a new folder has to be placed.
 # Prints the folder graph it checked, one line per unit: the units it uses
 # (by reference or by include), then how many units and edges that makes.
 # Usage: check_layers.sh [BUILD_DIR]   (default: build)
@@ -20,12 +20,14 @@ installer="$build/CMakeFiles/installer_core.dir/Installer-f"
 order=(GenH memory platform ground digest geometry editor debug UTL Thread time Files Sockets OGL TEX camera
        OOPS_cpp GenC installer)
 
-# The unit of an object file or a source file: its folder.
+# The unit of an object file or a source file, its folder, into $unit (no
+# subshell: a fork per file would make the check slow).
 unit_of() {
+  local rest
   case "$1" in
-    "$installer"/* | "$root"/Installer-f/*) echo installer ;;
-    "$root"/Basekit/*) local rest="${1#"$root"/Basekit/}"; echo "${rest%%/*}" ;;
-    *) local rest="${1#"$basekit"/}"; echo "${rest%%/*}" ;;
+    "$installer"/* | "$root"/Installer-f/*) unit=installer ;;
+    "$root"/Basekit/*) rest="${1#"$root"/Basekit/}"; unit="${rest%%/*}" ;;
+    *) rest="${1#"$basekit"/}"; unit="${rest%%/*}" ;;
   esac
 }
 
@@ -33,7 +35,7 @@ mapfile -t objects < <(find "$basekit" "$installer" -name '*.o' 2>/dev/null | so
 mapfile -t sources < <(find "$root/Basekit" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.c' -o -name '*.cpp' \) | sort)
 # Every file a quoted include may name: the framework's and the installer's.
 mapfile -t headers < <(find "$root/Basekit" "$root/Installer-f" -type f | sort)
-units=$(for o in "${objects[@]}" "${sources[@]}"; do echo "$o $(unit_of "$o")"; done)
+units=$(for o in "${objects[@]}" "${sources[@]}"; do unit_of "$o"; echo "$o $unit"; done)
 ranks=$(for i in "${!order[@]}"; do echo "${order[$i]} $i"; done)
 
 # A reference: strong definitions only (inline and template code, weak, is
@@ -51,26 +53,38 @@ references=$( { echo "$ranks" | awk '{print "R", $1, $2}'
                      bad = !(from in rank) ? "unplaced" : (rank[to] >= rank[from] ? "up" : "-")
                      print from, to, bad, $2, $3 }')
 
-# An include: a quoted name is looked up by its file name among the
-# framework's and the installer's files, which the build's include path
-# makes one name space (two files of one name fail the check below); a name
-# found in none (a library's header) and <...> includes say nothing of the
-# order.
+# An include, in either form: a name is looked up by its file name among
+# the framework's and the installer's files, which the build's include path
+# makes one name space (two files of one name fail the check below). A
+# quoted name found in none (a library's header) says nothing of the order.
+# Neither does a name in angle brackets unless it is one of those files as
+# the include path finds it: a bare name (<bk_init.h>), or a name with
+# folders whose path ends the file's own (<GenC/bk_init.h>; leading ./ and
+# ../ dropped), so <vector>, <SDL2/SDL.h> and a library's <openssl/md5.h>
+# beside the framework's md5.h are not the framework's.
 includes=$( { echo "$ranks" | awk '{print "R", $1, $2}'
-              for h in "${headers[@]}"; do echo "H $(basename "$h") $(unit_of "$h")"; done
+              for h in "${headers[@]}"; do unit_of "$h"; echo "H ${h##*/} $unit ${h#"$root"/}"; done
               echo "$units" | awk '{print "O", $1, $2}'
-              grep -H -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "${sources[@]}" |
-                sed -E 's/^([^:]*):[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*)".*/I \1 \2/'; } |
+              grep -H -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' "${sources[@]}" |
+                sed -nE 's/^([^:]*):[[:space:]]*#[[:space:]]*include[[:space:]]*("[^"]*"|<[^>]*>).*/I \1 \2/p'; } |
             awk '$1 == "R" {rank[$2] = $3; next}
-                 $1 == "H" {holder[$2] = $3; next}
+                 $1 == "H" {holder[$2] = $3; where[$2] = "/" $4; next}
                  $1 == "O" {unit[$2] = $3; next}
                  $1 == "I" {
-                   name = $3; sub(/.*\//, "", name)
+                   written = $3; angle = substr(written, 1, 1) == "<"
+                   path = substr(written, 2, length(written) - 2)
+                   name = path; sub(/.*\//, "", name)
                    if (!(name in holder)) next
+                   if (angle && index(path, "/")) {
+                     while (path ~ /^\.\.?\//) sub(/^\.\.?\//, "", path)
+                     tail = "/" path
+                     if (length(where[name]) < length(tail) ||
+                         substr(where[name], length(where[name]) - length(tail) + 1) != tail) next
+                   }
                    from = unit[$2]; to = holder[name]
                    if (from == to) next
                    bad = !(from in rank) ? "unplaced" : (rank[to] >= rank[from] ? "up" : "-")
-                   print from, to, bad, $2, $3 }')
+                   print from, to, bad, $2, written }')
 
 # The graph, bottom first: each unit with the units it uses either way.
 edges=$(printf '%s\n%s\n' "$references" "$includes" | awk 'NF {print $1, $2}' | sort -u)
@@ -97,7 +111,7 @@ if [ -n "$upward" ]; then
   done
   status=1
 fi
-shared=$(for h in "${headers[@]}"; do basename "$h"; done | sort | uniq -d)
+shared=$(printf '%s\n' "${headers[@]##*/}" | sort | uniq -d)
 if [ -n "$shared" ]; then
   echo "file names used twice (an include of one is ambiguous): $(echo "$shared" | tr '\n' ' ')"
   status=1
@@ -106,7 +120,7 @@ upward=$(echo "$includes" | awk '$3 == "up" {print $1, $2, $4, $5}' | sort -u)
 if [ -n "$upward" ]; then
   echo "includes going up the order:"
   echo "$upward" | while read -r from to file header; do
-    echo "  $from -> $to  ${file#"$root"/}: #include \"$header\""
+    echo "  $from -> $to  ${file#"$root"/}: #include $header"
   done
   status=1
 fi

@@ -42,11 +42,14 @@ void DumpMemCmd() { dump_mem_stats("Remote Commanded Dump", jer, app_path); }
 static UTL_remote_cmd dump_mem_now(remote_cmd_dump_memory, "Dump Memory Info", DumpMemCmd);
 
 // [SECTION] hook bodies kept with the shell
-// Crash: the log's pending lines go out before the crash note. Only the
-// main thread writes the log, so only a crash there has lines to flush.
-static void flush_log_on_crash()
+// Crash: the log's pending lines go out before the crash note, which goes
+// through the log's own descriptor (the file start-up checked and locked;
+// -1 when the run keeps no log). Only the main thread writes the log, so
+// only a crash there has lines to flush.
+static int log_for_crash_note()
 {
     if (THREAD_is_main_thread()) jer.rdbuf()->pubsync();
+    return jer.rdbuf()->fd();
 }
 
 // The frame-rate test run only logs its alerts.
@@ -116,8 +119,9 @@ void MACIBM_install_hooks(const MACIBM_program_hooks& program)
     MACIBM_set_alert_shutdown(MACIBM_finishup);
     MACIBM_set_alert_log_only(alerts_only_logged);
     MACIBM_set_alert_forward(THREAD_forward_alert);
-    // The crash handler: the log's pending lines before its note.
-    UTL_debug_set_before_note(flush_log_on_crash);
+    // The crash handler: the log's pending lines, then its note through
+    // the log's descriptor.
+    UTL_debug_set_log_for_note(log_for_crash_note);
     // The runtime: alert records of worker threads, "--cmnds".
     UTL_exce_set_passage(THREAD_exce_passage());
     UTL_cmdline_set_lister(print_command_table);

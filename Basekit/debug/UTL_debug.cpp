@@ -1,14 +1,15 @@
 // UTL_debug: crash handler and memory-inspection helpers.
 // NOTE: everything the handler reaches (sections "signal-safe output",
 // "memory map", "symbols", "stack", "handler") uses only async-signal-safe
-// calls: open, read, write, close, and dladdr/backtrace, whose library is
-// loaded by UTL_debug_init before any crash.
+// calls: open, fstat, read, write, close, and dladdr/backtrace, whose
+// library is loaded by UTL_debug_init before any crash.
 #include "UTL_debug.h"
 
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -19,10 +20,11 @@
 #include "bk_alert.h"
 
 // [SECTION] globals
-static char g_log_path[1024] = "Log.txt";      // the log the handler appends its last line to
-// Puts the log's pending lines on disk. Optional: a program without a log
-// has none. (Reading it is an atomic load, safe in the handler.)
-static MACIBM_hook<void (*)()> g_before_note("log flush before the crash note", MACIBM_hook_optional);
+// Puts the log's pending lines on disk and answers the descriptor the log
+// is written through (-1: the run keeps no log). Optional: a program
+// without a log has none. (Reading it is an atomic load, safe in the
+// handler.)
+static MACIBM_hook<int (*)()> g_log_for_note("the log's descriptor for the crash note", MACIBM_hook_optional);
 static const size_t alt_stack_bytes = 128 * 1024;  // room for the report on a full stack
 alignas(16) static char g_main_alt_stack[alt_stack_bytes];
 
@@ -288,19 +290,48 @@ void UTL_write_crash_report(int fd, int sig, const siginfo_t* info, void* contex
     if (!dump_unwound_stack(fd, pc)) UTL_dump_stack(fd, fp, pc);
 }
 
+// crash_log.txt in the working directory, opened for appending by the rule
+// of the log: never through a link (O_NOFOLLOW; the name has one
+// component), and only a plain file with no other name, so nothing outside
+// the folder is written. A FIFO is not waited on (O_NONBLOCK) nor a
+// terminal taken (O_NOCTTY). -1, with the reason on standard error, when
+// it is refused or cannot be opened: the report then goes there.
+static int open_crash_log()
+{
+    const int fd = open("crash_log.txt", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
+                        0644);
+    const int open_error = errno;
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) return fd;
+    sig_out err(2);
+    if (fd >= 0) {
+        close(fd);
+        err.str("crash_log.txt is not a plain file of this folder's own (another kind of file, or a second name of a "
+                "file elsewhere): it is not written. The crash report follows.\n");
+    } else if (open_error == ELOOP) {
+        err.str("crash_log.txt is a link: it is not written through. The crash report follows.\n");
+    } else {
+        err.str("crash_log.txt cannot be opened (errno ");
+        err.dec(open_error);
+        err.str("): the crash report follows.\n");
+    }
+    return -1;
+}
+
 void fatal_signal_handler(int sig, siginfo_t* info, void* context)
 {
-    int fd = open("crash_log.txt", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int fd = open_crash_log();
     UTL_write_crash_report(fd >= 0 ? fd : 2, sig, info, context);
     if (fd >= 0) close(fd);
 
-    if (void (*before_note)() = g_before_note.get()) before_note();
+    // The note goes to the log through the log's own descriptor, the file
+    // start-up checked; with no log (refused, or none opened) there is none.
     static const char note[] = "This application has crashed.  Please send the file crash_log.txt to Corvane.\n";
-    int log = open(g_log_path, O_WRONLY | O_APPEND | O_CLOEXEC);
+    int (*log_for_note)() = g_log_for_note.get();
+    const int log = log_for_note ? log_for_note() : -1;
     if (log >= 0) {
         ssize_t ignored = write(log, note, sizeof note - 1);
         (void)ignored;
-        close(log);
     }
     abort();
 }
@@ -340,9 +371,7 @@ void UTL_debug_thread_init()
     if (stack.base) use_alt_stack(stack.base, alt_stack_bytes);
 }
 
-void UTL_debug_set_log_path(const char* path) { copy_text(g_log_path, path, sizeof g_log_path); }
-
-void UTL_debug_set_before_note(void (*step)()) { g_before_note.set(step); }
+void UTL_debug_set_log_for_note(int (*log_for_note)()) { g_log_for_note.set(log_for_note); }
 
 void UTL_debug_init()
 {

@@ -1,7 +1,11 @@
 // UTL_debug: the crash handler. When the program dies of a fatal signal it
 // appends a report to "crash_log.txt" in the working directory (the signal,
 // its details and a symbolised stack of the faulting thread), asks the user
-// through the log to send it, and aborts. Also two memory-inspection
+// through the log to send it, and aborts. crash_log.txt is never written
+// through a link nor into anything but a plain file with no other name
+// (the log's rule): the report then goes to standard error, after a line
+// saying why. The note to the log goes through the log's own descriptor,
+// which the log's owner hands over; no log, no note. Also two memory-inspection
 // helpers, UTL_valid_memory and dump_hex.
 // Depends on: sigaction on an alternate signal stack (so a stack overflow
 // still leaves a report), backtrace and dladdr (symbols need -rdynamic),
@@ -41,13 +45,13 @@ void UTL_debug_init();
 // Gives the calling thread its own alternate signal stack, released when
 // the thread ends.
 void UTL_debug_thread_init();
-// Where the handler appends its last line for the user (default "Log.txt").
-void UTL_debug_set_log_path(const char* path);
-// A step the handler runs just before it appends that line: the owner of
-// the log puts its pending lines on disk first. It runs inside the handler,
-// so it must write with plain system calls and take no lock. An optional
-// hook (the shell installs it with the others); null: none.
-void UTL_debug_set_before_note(void (*step)());
+// The way to the log for the handler's last line to the user: the owner of
+// the log puts its pending lines on disk and answers the descriptor the
+// log is written through, -1 when the run keeps no log (refused, or none
+// opened); the handler then writes no note. It runs inside the handler, so
+// it must write with plain system calls and take no lock. An optional hook
+// (the shell installs it with the others); null: no log, no note.
+void UTL_debug_set_log_for_note(int (*log_for_note)());
 
 // The handler: writes the report, then aborts.
 void fatal_signal_handler(int sig, siginfo_t* info, void* context);

@@ -412,6 +412,86 @@ TEST_F(UserPaths, KillNineKeepsTheLinesOfTheFramesBefore)
         EXPECT_NE(text.find(line), std::string::npos) << line;
 }
 
+// [SECTION] a crash
+
+// The crash handler's own under AddressSanitizer, whose handler would
+// report instead of it.
+const std::vector<std::string> crash_vars = {"ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:detect_leaks=0"};
+
+// A crash of a run with a log of its own: the report is appended to the
+// folder's crash_log.txt, and the note to the log, after the lines of the
+// frames before.
+TEST_F(UserPaths, ACrashAppendsItsReportToCrashLogAndItsNoteToTheLog)
+{
+    const std::string before = "an earlier crash's report\n";
+    sky_test::write_file(dir / "app/crash_log.txt", before);
+    std::vector<std::string> drop = owned_vars;
+    drop.push_back("ASAN_OPTIONS");
+    std::vector<std::string> e = env();
+    e.insert(e.end(), crash_vars.begin(), crash_vars.end());
+    shell_test::Process p(installer, dir / "app/", args(dir / "dest/"), drop, e);
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(shell_test::wait_for_text(dir / "app/Log.txt", looking, 60)) << log();
+    p.signal(SIGSEGV);
+    EXPECT_EQ(p.wait(60), 128 + SIGABRT);
+    const std::string report = sky_test::read_file(dir / "app/crash_log.txt");
+    EXPECT_EQ(report.rfind(before + "SEGV (Segmentation fault)\nSig no: 11, ", 0), 0u) << report;
+    EXPECT_NE(report.find("\n  0) "), std::string::npos) << report;
+    const std::string text = log();
+    const std::string note = "This application has crashed.  Please send the file crash_log.txt to Corvane.\n";
+    EXPECT_TRUE(text.size() > note.size() && text.compare(text.size() - note.size(), note.size(), note) == 0) << text;
+    EXPECT_NE(text.find(looking), std::string::npos);
+    EXPECT_EQ(sky_test::read_file(dir / "app/stderr.txt").find("SEGV"), std::string::npos);
+}
+
+// A crash of a run whose Log.txt and crash_log.txt both lead outside the
+// folder (links, or second names of files elsewhere): neither file they
+// lead to is written (no report, no note: the run keeps no log), and the
+// report goes to standard error after a line saying why.
+TEST_F(UserPaths, ACrashWritesNothingThroughALogOrCrashLogThatLeadsOutside)
+{
+    struct {
+        const char* name;
+        int (*make)(const char* victim, const char* name);
+        const char* why;
+    } const cases[] = {
+        {"links", [](const char* victim, const char* name) { return ::symlink(victim, name); },
+         "crash_log.txt is a link: it is not written through."},
+        {"second names", [](const char* victim, const char* name) { return ::link(victim, name); },
+         "crash_log.txt is not a plain file of this folder's own"},
+    };
+    const std::string log_victim = dir / "log_victim.txt", crash_victim = dir / "crash_victim.txt";
+    const std::string log_bytes = "the user's own file, not a log\n", crash_bytes = "the user's other file\n";
+    std::vector<std::string> drop = owned_vars;
+    drop.push_back("ASAN_OPTIONS");
+    std::vector<std::string> e = env();
+    e.insert(e.end(), crash_vars.begin(), crash_vars.end());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sky_test::write_file(log_victim, log_bytes);
+        sky_test::write_file(crash_victim, crash_bytes);
+        for (const char* f : {"app/Log.txt", "app/crash_log.txt"}) ::unlink((dir / f).c_str());
+        ASSERT_EQ(c.make(log_victim.c_str(), (dir / "app/Log.txt").c_str()), 0);
+        ASSERT_EQ(c.make(crash_victim.c_str(), (dir / "app/crash_log.txt").c_str()), 0);
+        shell_test::Process p(installer, dir / "app/", args(dir / "dest/"), drop, e);
+        ASSERT_TRUE(p.started());
+        // Past the log's refusal, the crash handler long installed.
+        ASSERT_TRUE(shell_test::wait_for_text(dir / "app/stderr.txt", "this run keeps no log", 60));
+        p.signal(SIGSEGV);
+        EXPECT_EQ(p.wait(60), 128 + SIGABRT);
+        EXPECT_EQ(sky_test::read_file(log_victim), log_bytes);
+        EXPECT_EQ(sky_test::read_file(crash_victim), crash_bytes);
+        const std::string err = sky_test::read_file(dir / "app/stderr.txt");
+        const size_t why = err.find(std::string(c.why));
+        EXPECT_NE(why, std::string::npos) << err;
+        EXPECT_NE(err.find("The crash report follows.\nSEGV (Segmentation fault)\nSig no: 11, ", why),
+                  std::string::npos)
+            << err;
+        EXPECT_NE(err.find("\n  0) ", why), std::string::npos) << err;
+        EXPECT_EQ(err.find("This application has crashed."), std::string::npos) << err;
+    }
+}
+
 // [SECTION] a program folder the user cannot write
 
 TEST_F(UserPaths, ReadOnlyProgramFolderKeepsTheLogInTheUsersStateFolder)

@@ -27,7 +27,7 @@ extern "C" __attribute__((noinline)) int crash_child_recurse(int depth)
 
 int main(int argc, char** argv)
 {
-    MACIBM_install_hooks();  // with the log's flush before the crash note
+    MACIBM_install_hooks();  // with the way to the log for the crash note
     UTL_debug_init();
     jer.open("Log.txt", std::ios::out | std::ios::trunc);
     jer << "crash_child started\n";
