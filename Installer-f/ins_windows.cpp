@@ -196,9 +196,12 @@ int handle_EULA()
 
 // [SECTION] sizes
 
-void set_size_str(float kilobytes, std::string* out)
+void set_size_str(double kilobytes, std::string* out)
 {
-    float v = kilobytes * 0.001f;
+    // The counts are doubles; the text, of four figures, is made in float
+    // as it always was (flt_to_str cuts its last decimal, so the float
+    // product decides, for instance, that 2600 KB read "2.6 Meg").
+    const float v = float(kilobytes) * 0.001f;
     if (v < 1000.0f) {
         flt_to_str(v, out, 2, 1, 0);
         *out += " Meg";
@@ -208,7 +211,7 @@ void set_size_str(float kilobytes, std::string* out)
     }
 }
 
-std::string INS_size_text(float kilobytes)
+std::string INS_size_text(double kilobytes)
 {
     // A small update would read "0.0 Meg": below a tenth of a megabyte the
     // size is shown in whole kilobytes, cut like the megabytes are.

@@ -72,7 +72,7 @@ const char* const* INS_licence_paragraphs(int* count);
 
 // Kilobytes (of 1000 bytes) as text: "12.3 Meg" below 1000 megabytes, else
 // "1.2 Gig" (also for a value that is not a number).
-void set_size_str(float kilobytes, std::string* out);
+void set_size_str(double kilobytes, std::string* out);
 // The same, except that below a tenth of a megabyte it is whole kilobytes
 // ("24 KB", cut), so a small size never reads "0.0 Meg".
-std::string INS_size_text(float kilobytes);
+std::string INS_size_text(double kilobytes);
