@@ -173,8 +173,7 @@ scr_panel SCR_panel_installing(const scr_progress_in& in)
     }
     // The percentage and the amount are the bar's own fraction of the size
     // to install, so the three always agree.
-    std::string pct;
-    flt_to_str(float(in.fraction_done * 100), &pct, 3, 1, 0);
+    const std::string pct = INS_tenths_text(in.fraction_done * 1000, 3);
     p.l[1].text = pct + "% done with the internet install, having installed " +
                   INS_size_text(in.fraction_done * in.disk_req_kb) + " of " + INS_size_text(in.disk_req_kb) +
                   " for the internet install.";

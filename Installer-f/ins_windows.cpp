@@ -196,19 +196,19 @@ int handle_EULA()
 
 // [SECTION] sizes
 
+std::string INS_tenths_text(double tenths, int digits)
+{
+    const double cut = std::trunc(tenths * (1 + 1e-12));
+    std::string out;
+    // The middle of the tenth, which the float's rounding cannot leave.
+    flt_to_str(float(cut / 10 + std::copysign(0.05, cut)), &out, digits, 1, 0);
+    return out;
+}
+
 void set_size_str(double kilobytes, std::string* out)
 {
-    // The counts are doubles; the text, of four figures, is made in float
-    // as it always was (flt_to_str cuts its last decimal, so the float
-    // product decides, for instance, that 2600 KB read "2.6 Meg").
-    const float v = float(kilobytes) * 0.001f;
-    if (v < 1000.0f) {
-        flt_to_str(v, out, 2, 1, 0);
-        *out += " Meg";
-    } else {
-        flt_to_str(v * 0.001f, out, 2, 1, 0);
-        *out += " Gig";
-    }
+    if (kilobytes < 1e6) *out = INS_tenths_text(kilobytes / 100, 2) + " Meg";
+    else *out = INS_tenths_text(kilobytes / 1e5, 2) + " Gig";
 }
 
 std::string INS_size_text(double kilobytes)
