@@ -56,6 +56,7 @@ static drive_state drv;
 
 void INS_drive_start()
 {
+    drv = drive_state();
     std::string path = cmdline.get_option("--drive");
     if (path.empty()) return;
     std::ifstream f(path, std::ios::binary);

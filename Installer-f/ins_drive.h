@@ -38,7 +38,8 @@ struct drive_step {
 // Parses a script; unknown verbs are kept and refused when played.
 std::vector<drive_step> INS_drive_parse(const std::string& script);
 
-// Reads the script named on the command line, if any.
+// Reads the script named on the command line, if any, and plays it from
+// its first step.
 void INS_drive_start();
 
 // One frame of the script: called by the main screen and the modal windows
