@@ -44,7 +44,7 @@ static const uint64_t panel_interval_us = 100000;
 
 static DIR_progress_draw g_progress_draw = nullptr;
 
-float dir_kb_on_disk = 0;
+double dir_kb_on_disk = 0;
 size_t dir_longest_place = 0;
 
 // [SECTION] byte classes
@@ -368,9 +368,9 @@ static void compare_with_destination(const std::string& title)
         if (v.platform == plat_mac || v.platform == plat_windows || v.platform == plat_linux)
             this_install_has_exes = 1;
     }
-    stg.kb_to_fetch = float(to_fetch);
-    stg.kb_to_install = float(to_install);
-    dir_kb_on_disk = float(on_disk);
+    stg.kb_to_fetch = to_fetch;
+    stg.kb_to_install = to_install;
+    dir_kb_on_disk = on_disk;
 }
 
 int read_directory(const std::string& path, std::string title)

@@ -26,7 +26,7 @@ static const char* const dir_archive_name = "directory.txt.zip";
 // What the files to install take on the destination's volume: each
 // file's size rounded up to the volume's block size, kilobytes; set by
 // read_directory beside stg.kb_to_install.
-extern float dir_kb_on_disk;
+extern double dir_kb_on_disk;
 
 // The longest place of a listed file below the destination, characters,
 // of the last directory file read (whatever the destination): what a

@@ -3,6 +3,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 #include "TEX_png.h"
@@ -41,7 +43,7 @@ std::vector<drive_step> INS_drive_parse(const std::string& script)
 struct drive_state {
     std::vector<drive_step> steps;
     size_t at = 0;
-    float step_started = -1;    // clock seconds the current step began
+    float step_started = -1;    // clock seconds the current step counts from: the end of the one before; -1 none yet
     float timeout = 120;
     int release_pending = 0;    // the mouse button is down since the last frame
     int release_x = 0, release_y = 0;
@@ -54,6 +56,7 @@ static drive_state drv;
 
 void INS_drive_start()
 {
+    drv = drive_state();
     std::string path = cmdline.get_option("--drive");
     if (path.empty()) return;
     std::ifstream f(path, std::ios::binary);
@@ -180,7 +183,11 @@ void INS_drive_frame()
         jer << "Drive: " << s.verb << " " << s.text << " (after " << waited << " s, frame " << ztim.frame_count
             << ")\n";
         ++drv.at;
-        drv.step_started = -1;
+        // The next step counts from now, or from when this wait was due:
+        // a frame that notices a wait late does not push the ones after it.
+        drv.step_started = s.verb == "wait_seconds"
+                               ? drv.step_started + std::max(0.0f, float(std::atof(s.text.c_str())))
+                               : ztim.elapsed;
     } else if (waited > drv.timeout && !drv.result) {
         jer << "Drive: timed out at step " << drv.at + 1 << ": " << s.verb << " " << s.text << "; status was: "
             << drv.status << "\n";

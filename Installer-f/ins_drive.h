@@ -17,6 +17,10 @@
 //   shot PATH          save the window as a PNG picture
 // A wait longer than 120 s (or "--drive_timeout=S") ends the run, logged,
 // with exit status 3. Lines that are empty or begin with '#' are skipped.
+// Each step's time counts from the end of the step before (a wait_seconds
+// ends when it is due, any other step in the frame that played it), so
+// the frames between steps count too and waits in a row take their sum by
+// the wall clock; the log's "(after X s" of a step is that time.
 // Owns: the script and its position. Depends on: the command line, the
 // platform input queue, mnw, the log jer, GL (pictures), the PNG writer.
 // Threads: main thread only, inside frames.
@@ -34,7 +38,8 @@ struct drive_step {
 // Parses a script; unknown verbs are kept and refused when played.
 std::vector<drive_step> INS_drive_parse(const std::string& script);
 
-// Reads the script named on the command line, if any.
+// Reads the script named on the command line, if any, and plays it from
+// its first step.
 void INS_drive_start();
 
 // One frame of the script: called by the main screen and the modal windows

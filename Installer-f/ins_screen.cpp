@@ -94,8 +94,8 @@ scr_line SCR_status_line(const scr_status_in& in)
             scr_col_text};
 }
 
-scr_panel SCR_panel_choosing(int dir_state, float disk_req_kb, float free_kb, const std::string& install_name,
-                             int* space_ok, float need_kb)
+scr_panel SCR_panel_choosing(int dir_state, double disk_req_kb, double free_kb, const std::string& install_name,
+                             int* space_ok, double need_kb)
 {
     if (need_kb < 0) need_kb = disk_req_kb;
     scr_panel p;
@@ -142,14 +142,15 @@ std::string SCR_time_text(int s)
 // received so far; with nothing received yet there is no estimate.
 static std::string time_left_line(const scr_progress_in& in)
 {
-    const float elapsed = std::max(1.0f, in.elapsed);
-    const float rate = in.got_kb / elapsed;
+    const double elapsed = std::max(1.0f, in.elapsed);
+    const double rate = in.got_kb / elapsed;
     std::string tail = " kilobytes/second with " + int_text(in.streams) + " simultaneous download streams.";
     if (!(rate > 0)) return "Estimating the time left in the install, downloading at 0" + tail;
-    const float left = std::max(0.0f, in.down_req_kb - in.got_kb);
-    double s = std::floor(double(left) / double(rate));
-    int secs = s > 2e9 ? 2000000000 : int(s);
-    return "About " + SCR_time_text(secs) + " left in the install, downloading at " + int_text(int(rate)) + tail;
+    const double left = std::max(0.0, in.down_req_kb - in.got_kb);
+    const double s = std::floor(left / rate);
+    const int secs = s > 2e9 ? 2000000000 : int(s);
+    return "About " + SCR_time_text(secs) + " left in the install, downloading at " +
+           int_text(rate > 2e9 ? 2000000000 : int(rate)) + tail;
 }
 
 scr_panel SCR_panel_installing(const scr_progress_in& in)
@@ -172,12 +173,11 @@ scr_panel SCR_panel_installing(const scr_progress_in& in)
     }
     // The percentage and the amount are the bar's own fraction of the size
     // to install, so the three always agree.
-    std::string pct;
-    flt_to_str(in.fraction_done * 100, &pct, 3, 1, 0);
+    const std::string pct = INS_tenths_text(in.fraction_done * 1000, 3);
     p.l[1].text = pct + "% done with the internet install, having installed " +
                   INS_size_text(in.fraction_done * in.disk_req_kb) + " of " + INS_size_text(in.disk_req_kb) +
                   " for the internet install.";
-    if (in.fraction_done > 0.01f) p.l[2].text = time_left_line(in);
+    if (in.fraction_done > 0.01) p.l[2].text = time_left_line(in);
     return p;
 }
 
@@ -248,20 +248,20 @@ scr_panel SCR_panel_server_fail(const std::string& file_path)
 
 // [SECTION] progress
 
-float SCR_target_fraction(float installed_kb, float disk_req_kb)
+double SCR_target_fraction(double installed_kb, double disk_req_kb)
 {
     if (!(disk_req_kb > 0)) return 1;
-    const float f = installed_kb / disk_req_kb;
+    const double f = installed_kb / disk_req_kb;
     if (!(f > 0)) return 0;
     return f > 1 ? 1 : f;
 }
 
-float SCR_smooth(float current, float target, float period)
+double SCR_smooth(double current, double target, float period)
 {
-    float k = 5 * period;
+    double k = 5.0 * period;
     if (!(k > 0)) k = 0;
     if (k > 1) k = 1;  // a slow frame moves to the target, never past it
-    float v = (1 - k) * current + k * target;
+    const double v = (1 - k) * current + k * target;
     if (!(v > 0)) return 0;
     return v > 1 ? 1 : v;
 }
@@ -271,15 +271,15 @@ static float nearest(float v) { return std::round(v); }
 
 const float bar_x1 = 132, bar_x2 = 1016;
 
-scr_bar SCR_bar_layout(float fraction, int installing)
+scr_bar SCR_bar_layout(double fraction, int installing)
 {
     scr_bar b;
     b.trough_x = 2 * nearest((bar_x1 + bar_x2) / 4);
     b.trough_w = 4 * nearest((bar_x2 - bar_x1) / 4);
     b.fill_x = 0;
     b.fill_w = 0;
-    if (installing && fraction > 0.02f) {
-        float e = std::trunc((bar_x2 - bar_x1) * fraction + bar_x1);
+    if (installing && fraction > 0.02) {
+        float e = std::trunc((bar_x2 - bar_x1) * float(fraction) + bar_x1);
         b.fill_x = 2 * nearest((bar_x1 + e) / 4);
         b.fill_w = 4 * nearest((e - bar_x1) / 4);
     }
@@ -289,13 +289,16 @@ scr_bar SCR_bar_layout(float fraction, int installing)
 // [SECTION] frame step
 
 // What the frame step keeps between frames.
+// Kilobytes and the fraction are doubles, where Part 3.103 has floats: a
+// release of tens of gigabytes is more kilobytes than a float counts
+// exactly (2^24), so the installed figure would stall below the total.
 struct screen_state {
     int globe_frame = 8;
     int disk_space_avail = 1;
-    float tot_availabl = -1;
-    float tot_down_req = 0;
-    float tot_disk_req = 0;
-    float totl_inst_rat = 0;
+    double tot_availabl = -1;   // free space of the destination's volume, KB; -1 not known
+    double tot_down_req = 0;    // zipped KB to download (stg.kb_to_fetch)
+    double tot_disk_req = 0;    // KB to install (stg.kb_to_install)
+    double totl_inst_rat = 0;   // smoothed fraction installed, 0..1
     std::string last_status;  // the status line last logged
     std::string hint_warning; // why BUY ONLINE could not open its page; empty when it could
     std::string blocked_logged; // the destination last logged as one that cannot be made
@@ -347,7 +350,7 @@ scr_status_in SCR_status_now()
 static scr_line status_line() { return SCR_status_line(SCR_status_now()); }
 
 // The free space of the destination's volume, kilobytes; -1 when unknown.
-static float free_kilobytes()
+static double free_kilobytes()
 {
     io_file_ref ref;
     std::string probe = dest_dir_path;
@@ -355,7 +358,7 @@ static float free_kilobytes()
     while (!probe.empty()) {
         if (FilePathToFSRefAndName(probe.c_str(), &ref, nullptr) == 0) {
             uint64_t bytes = 0;
-            if (get_volume_free_bytes(ref, bytes) == 0) return float(double(bytes) * 0.001);
+            if (get_volume_free_bytes(ref, bytes) == 0) return double(bytes) * 0.001;
             return -1;
         }
         std::string up;
@@ -367,7 +370,9 @@ static float free_kilobytes()
 }
 
 // The progress figures of this moment: the installed size for the bar,
-// the percentage and the amount; the download for the rate and time left.
+// the percentage and the amount; the download for the rate and time left,
+// received and total counted alike (each archive at least 1 KB, as the
+// Download box counts it), so the time left falls to 0 as it ends.
 static scr_progress_in progress_now()
 {
     scr_progress_in in;
@@ -410,10 +415,10 @@ scr_panel SCR_installing_now()
     XRUN_publish();
     const int r = XRUN_result();
     const bool ended = r != 0, completed = r == 1 && !stg.install_error;
-    const float installed = XFER_progress_kb();
+    const double installed = XFER_progress_kb();
     scr_progress_in in = progress_now();
     if (ended) take_in_the_end();
-    const float target = SCR_target_fraction(installed, in.disk_req_kb);
+    const double target = SCR_target_fraction(installed, in.disk_req_kb);
     scr.totl_inst_rat = completed ? 1 : SCR_smooth(scr.totl_inst_rat, target, ztim.sim_period);
     in.fraction_done = scr.totl_inst_rat;
     const scr_panel panel = SCR_panel_installing(in);

@@ -68,18 +68,20 @@ struct scr_panel {
 // need_kb (the files as they take the disk, in whole blocks; disk_req_kb
 // when negative) with the free space, and the space line names need_kb
 // when it shows as more than disk_req_kb.
-scr_panel SCR_panel_choosing(int dir_state, float disk_req_kb, float free_kb, const std::string& install_name,
-                             int* space_ok, float need_kb = -1);
+scr_panel SCR_panel_choosing(int dir_state, double disk_req_kb, double free_kb, const std::string& install_name,
+                             int* space_ok, double need_kb = -1);
 
-// What the installing panel depends on.
+// What the installing panel depends on. Kilobytes and the fraction are
+// doubles: a release of tens of gigabytes is more kilobytes than a float
+// counts exactly.
 struct scr_progress_in {
     int file_action = 3;
     std::string file_name;
     float file_fraction = 0;
-    float fraction_done = 0;  // the smoothed fraction installed (what the bar shows), 0..1
-    float disk_req_kb = 0;    // kilobytes to install (tot_disk_req)
-    float down_req_kb = 0;    // zipped kilobytes to download (tot_down_req)
-    float got_kb = 0;         // zipped kilobytes received, done and in flight
+    double fraction_done = 0; // the smoothed fraction installed (what the bar shows), 0..1
+    double disk_req_kb = 0;   // kilobytes to install (tot_disk_req)
+    double down_req_kb = 0;   // zipped kilobytes to download (tot_down_req), as the comparison counts them
+    double got_kb = 0;        // zipped kilobytes received, done and in flight, counted the same way
     float elapsed = 0;        // seconds since the transfer began
     int streams = 0;
 };
@@ -115,18 +117,18 @@ std::string SCR_time_text(int seconds);
 // The fraction of the kilobytes to install that is installed (running
 // downloads counted by their share received), which the bar moves to:
 // within 0..1, and 1 when there is nothing to install.
-float SCR_target_fraction(float installed_kb, float disk_req_kb);
+double SCR_target_fraction(double installed_kb, double disk_req_kb);
 
 // One smoothing step toward target over a frame of period seconds; the
 // result stays within 0..1.
-float SCR_smooth(float current, float target, float period);
+double SCR_smooth(double current, double target, float period);
 
 // The progress bar: trough centre and width, and the fill's centre and
 // width (fill_w 0: no fill drawn).
 struct scr_bar {
     float trough_x, trough_w, fill_x, fill_w;
 };
-scr_bar SCR_bar_layout(float fraction, int installing);
+scr_bar SCR_bar_layout(double fraction, int installing);
 
 // The information panel of phase 0 as the installer stands now: the sizes
 // of the compared release taken as the totals of the next transfer, the

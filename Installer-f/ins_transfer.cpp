@@ -3,6 +3,7 @@
 // Index of this file:
 //   [SECTION] globals
 //   [SECTION] small helpers
+//   [SECTION] counters
 //   [SECTION] stream states
 //   [SECTION] reset
 //   [SECTION] putting an archive in place
@@ -74,6 +75,23 @@ float XFER_fraction(long long received, long long content_length)
     if (content_length < 0) return -0.01f;
     if (content_length == 0) return 0;
     return float(received * 100 / content_length) * 0.01f;
+}
+
+// [SECTION] counters
+// Each archive and file counts as the comparison's totals count it, so
+// the received count meets stg.kb_to_fetch and the installed one
+// stg.kb_to_install when the last file is in place.
+void XFER_count_installed(const file_version_struct& v)
+{
+    next.kb_done_zipped += REL_counted_kb(v.zip_kb);
+    next.kb_done_expanded += v.size_kb;
+    next.kb_done_counted += REL_counted_kb(v.size_kb);
+}
+
+void XFER_count_arriving(const file_version_struct& v, double fraction)
+{
+    next.kb_in_flight += fraction * REL_counted_kb(v.zip_kb);
+    next.kb_expanded_in_flight += fraction * REL_counted_kb(v.size_kb);
 }
 
 // [SECTION] stream states
@@ -395,20 +413,14 @@ static entry_step unpack_result(int entry, int server, xfer_unpack u)
     if (u == xfer_unpacked) {
         file_version_struct& v = version_of(entry);
         v.up_to_date = 1;
-        next.kb_done_zipped += v.zip_kb;
-        next.kb_done_expanded += v.size_kb;
-        next.kb_done_counted += REL_counted_kb(v.size_kb);
+        XFER_count_installed(v);
         next.retries.erase(entry);
     }
     return step_finished;
 }
 
 // A whole archive not yet in place counts as received in full.
-static void count_received(const file_version_struct& v)
-{
-    next.kb_in_flight += v.zip_kb;
-    next.kb_expanded_in_flight += REL_counted_kb(v.size_kb);
-}
+static void count_received(const file_version_struct& v) { XFER_count_arriving(v, 1); }
 
 // One slice of the stream's unpacking on this thread; the frame goes on
 // between slices.
@@ -466,9 +478,7 @@ static entry_step fetch_entry(int k, const file_version_struct& v, const std::st
     if (r == 0) {
         const down_class* d = http.slots[slot];
         stg.file_fraction = d ? XFER_fraction(d->received, d->content_length) : 0;
-        const float fraction = std::max(0.0f, stg.file_fraction);
-        next.kb_in_flight += fraction * v.zip_kb;
-        next.kb_expanded_in_flight += fraction * REL_counted_kb(v.size_kb);
+        XFER_count_arriving(v, std::max(0.0f, stg.file_fraction));
         return step_running;
     }
     if (r != 1) {
@@ -534,10 +544,12 @@ int XFER_wanted_streams(float rate, int stream_count)
 }
 
 // After stream k finished an entry: one more stream, the same, or one fewer.
+// The rate is the screen's, each archive counted as at least 1 KB: a
+// release of small files then gets its four streams.
 static void adapt_streams(int k)
 {
-    const float seconds = std::max(1.0f, ztim.elapsed - next.start_time);
-    const float rate = (next.kb_done_zipped + next.kb_in_flight) / seconds;
+    const double seconds = std::max(1.0f, ztim.elapsed - next.start_time);
+    const float rate = float((next.kb_done_zipped + next.kb_in_flight) / seconds);
     const int wanted = XFER_wanted_streams(rate, stg.stream_count);
     int count = 0;
     for (const xfer_stream& s : next.stream) count += s.state != xfer_idle ? 1 : 0;
@@ -640,7 +652,7 @@ static void run_stream(int k, int n)
     }
 }
 
-float XFER_progress_kb() { return next.kb_done_counted + next.kb_expanded_in_flight; }
+double XFER_progress_kb() { return next.kb_done_counted + next.kb_expanded_in_flight; }
 
 int grab_files()
 {

@@ -51,6 +51,7 @@ const int xfer_first_slot = 2;  // slot of stream 0
 
 struct zip_install_job;
 struct xfer_worker_unpack;
+struct file_version_struct;
 
 // What a stream is doing.
 enum xfer_state {
@@ -100,16 +101,24 @@ const int xfer_passes_per_call = 256;         // most entries of any kind it goe
 
 // The stream table: the screen resets it and reads its counters, the
 // engine advances it.
+// The kilobyte counters are doubles (Part 3.109 has floats): a float adds
+// whole kilobytes exactly only up to 2^24 (16 GiB), and a full release is
+// tens of gigabytes. NOTE: the received count (kb_done_zipped,
+// kb_in_flight) counts each archive as the total to download
+// (stg.kb_to_fetch) does, at least 1 KB (REL_counted_kb), where Part 3.109
+// adds the listed size: sizes are listed truncated to whole kilobytes, 0
+// for most small files, so the received count would stop short of the
+// total and the time left would never reach 0.
 struct next_class {
-    int   hand_out = 0;                  // index into sim_info of the next entry to hand out
-    int   all_done = 0;                  // the engine has finished; reset leaves it
+    int    hand_out = 0;                 // index into sim_info of the next entry to hand out
+    int    all_done = 0;                 // the engine has finished; reset leaves it
     xfer_stream stream[xfer_streams];    // the streams
-    float start_time = 0;                // ztim.elapsed at the last reset, s
-    float kb_in_flight = 0;              // zipped KB received of running downloads, summed per call
-    float kb_expanded_in_flight = 0;     // the counted expanded KB those received bytes stand for
-    float kb_done_zipped = 0;            // zipped KB of the entries installed since the reset
-    float kb_done_expanded = 0;          // expanded KB of those entries
-    float kb_done_counted = 0;           // the same as the release's totals count it (REL_counted_kb)
+    float  start_time = 0;               // ztim.elapsed at the last reset, s
+    double kb_in_flight = 0;             // counted zipped KB received of running downloads, summed per call
+    double kb_expanded_in_flight = 0;    // the counted expanded KB those received bytes stand for
+    double kb_done_zipped = 0;           // counted zipped KB of the entries installed since the reset
+    double kb_done_expanded = 0;         // listed expanded KB of those entries
+    double kb_done_counted = 0;          // their expanded KB as the release's totals count it (REL_counted_kb)
     std::set<int> alerted;               // error codes already shown in this transfer
     std::map<int, xfer_retry> retries;   // entries that failed, by index into sim_info
 };
@@ -167,7 +176,14 @@ int XFER_unpacking();
 // same share of its file as it has received of its archive. It is the one
 // quantity of the progress figures and reaches the release's kilobytes to
 // install exactly when the last file is in place.
-float XFER_progress_kb();
+double XFER_progress_kb();
+
+// The one rule of the counters, as the totals of the comparison count
+// (REL_counted_kb): what an entry adds once its file is in place, and
+// while `fraction` (0..1) of its archive has arrived (to the in-flight
+// counts, which every call sums afresh).
+void XFER_count_installed(const file_version_struct& v);
+void XFER_count_arriving(const file_version_struct& v, double fraction);
 
 // Once every server has refused the archive of an entry: "The file F could
 // not be installed from any of the N servers: ..."; else empty.

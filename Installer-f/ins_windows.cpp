@@ -196,19 +196,22 @@ int handle_EULA()
 
 // [SECTION] sizes
 
-void set_size_str(float kilobytes, std::string* out)
+std::string INS_tenths_text(double tenths, int digits)
 {
-    float v = kilobytes * 0.001f;
-    if (v < 1000.0f) {
-        flt_to_str(v, out, 2, 1, 0);
-        *out += " Meg";
-    } else {
-        flt_to_str(v * 0.001f, out, 2, 1, 0);
-        *out += " Gig";
-    }
+    const double cut = std::trunc(tenths * (1 + 1e-12));
+    std::string out;
+    // The middle of the tenth, which the float's rounding cannot leave.
+    flt_to_str(float(cut / 10 + std::copysign(0.05, cut)), &out, digits, 1, 0);
+    return out;
 }
 
-std::string INS_size_text(float kilobytes)
+void set_size_str(double kilobytes, std::string* out)
+{
+    if (kilobytes < 1e6) *out = INS_tenths_text(kilobytes / 100, 2) + " Meg";
+    else *out = INS_tenths_text(kilobytes / 1e5, 2) + " Gig";
+}
+
+std::string INS_size_text(double kilobytes)
 {
     // A small update would read "0.0 Meg": below a tenth of a megabyte the
     // size is shown in whole kilobytes, cut like the megabytes are.

@@ -71,8 +71,17 @@ void INS_draw_reading_panel(const dir_progress_panel& panel);
 const char* const* INS_licence_paragraphs(int* count);
 
 // Kilobytes (of 1000 bytes) as text: "12.3 Meg" below 1000 megabytes, else
-// "1.2 Gig" (also for a value that is not a number).
-void set_size_str(float kilobytes, std::string* out);
+// "1.2 Gig" (also for a value that is not a number); the further decimals
+// are cut.
+void set_size_str(double kilobytes, std::string* out);
 // The same, except that below a tenth of a megabyte it is whole kilobytes
 // ("24 KB", cut), so a small size never reads "0.0 Meg".
-std::string INS_size_text(float kilobytes);
+std::string INS_size_text(double kilobytes);
+
+// A value given in tenths as text with one decimal, its further decimals
+// cut, as flt_to_str writes it with `digits` places (" 7.5", "12.3",
+// "100.0"). The cut is made in double, forgiving only the last bits a
+// division and a multiplication may take off a whole tenth: flt_to_str
+// cuts a float, and the float nearest a tenth may lie below it (12.4f), or
+// a value just under a tenth round up to it (99.99999 to 100).
+std::string INS_tenths_text(double tenths, int digits);

@@ -126,6 +126,20 @@ TEST_F(DirectoryCompare, SmallChangesAreNotNothing)
     EXPECT_FLOAT_EQ(stg.kb_to_install, 2);
 }
 
+// The totals of a release of tens of gigabytes are exact: past 2^24
+// kilobytes (16 GiB) a float would round them by kilobytes.
+TEST_F(DirectoryCompare, TotalsPastSixteenGigabytesAreExact)
+{
+    const int big = (1 << 24) - 1;  // each file's listed size is exact
+    std::string body = "DIR All/Resources/\n";
+    for (int i = 0; i < 3; ++i) body += file_line(0, big - 1000, big, md5_text("b"), "big" + std::to_string(i));
+    body += file_line(0, 0, 0, md5_text("t"), "tiny.txt");
+    ASSERT_EQ(read(body), 3);
+    EXPECT_EQ(stg.kb_to_fetch, 3.0 * (big - 1000) + 1);
+    EXPECT_EQ(stg.kb_to_install, 3.0 * big + 1);
+    EXPECT_NE(double(float(stg.kb_to_install)), stg.kb_to_install) << "the case a float cannot hold";
+}
+
 TEST_F(DirectoryCompare, PlatformFilterAndPlatformFiles)
 {
     put("Mac.app/current", "mac");

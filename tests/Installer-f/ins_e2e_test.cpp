@@ -16,9 +16,11 @@
 #include "../Files/temp_swapper.h"
 #include "http_server_process.h"
 #include "ins_pictures.h"
+#include "UTL_cmdline.h"
 #include "ins_drive.h"
 #include "ins_program.h"
 #include "test_support.h"
+#include "ztim.h"
 
 namespace {
 
@@ -411,6 +413,39 @@ TEST(DriveScript, StepsAreParsedLineByLine)
     EXPECT_EQ(steps[3].text, "/tmp/a b.png");
     EXPECT_EQ(steps[4].verb, "bare");
     EXPECT_EQ(steps[4].text, "");
+}
+
+// Each step counts from the end of the one before, so the frames between
+// steps are not left out: 300 waits of 0.1 s take 30 s, not twice that,
+// at 14 frames a second (one step a frame at most, and 0.1 s is not a
+// whole number of frames).
+TEST(DriveScript, WaitsInARowTakeTheirSum)
+{
+    sky_test::TempDir tmp;
+    sky_test::LogCapture log;
+    std::string script;
+    for (int i = 0; i < 300; ++i) script += "wait_seconds 0.1\n";
+    sky_test::write_file(tmp / "drive.txt", script + "log_panel\n");
+    const std::string option = "--drive=" + tmp / "drive.txt";
+    const char* const args[] = {"installer", option.c_str()};
+    cmdline.clear();
+    cmdline.parse_unix(2, args);
+    const ztim_class saved = ztim;
+    INS_drive_start();
+    const float period = 1.0f / 14, start = 1000;
+    double took = -1;
+    for (int frame = 0; frame < 2000 && took < 0; ++frame) {
+        ztim.elapsed = start + float(frame * double(period));
+        ztim.frame_count = frame;
+        INS_drive_frame();
+        if (log.text().find("Drive: log_panel") != std::string::npos) took = ztim.elapsed - start;
+    }
+    cmdline.clear();
+    INS_drive_start();  // no script any more
+    ztim = saved;
+    EXPECT_GE(took, 30);
+    EXPECT_LE(took, 30 + 3 * period) << "each wait counted from the frame that started it";
+    EXPECT_EQ(INS_drive_result(), 0);
 }
 
 TEST_F(EndToEnd, OneMirrorFailingThroughout)

@@ -5,11 +5,16 @@
 // that is missing are named, with the next try; a small release is sized
 // in kilobytes; BUY ONLINE without a web-page opener says so; a destination
 // that cannot be made is refused before INSTALL; the folder's rename to
-// the release's name is told; an open alert is already in the log.
+// the release's name is told; an open alert is already in the log; the
+// time left of a slowed transfer of small files falls to 0 as it ends.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <iostream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -22,6 +27,40 @@
 namespace {
 
 using ins_program::tail;
+
+// A log line and when it appeared in the log, seconds on the test's clock.
+struct stamped_line {
+    double at;
+    std::string text;
+};
+
+// Watches a log that the program writes after every frame, stamping each
+// line as it appears, until `until` has appeared and `after` seconds more
+// have passed, or `seconds` in all.
+std::vector<stamped_line> watch_log(const std::string& path, const std::string& until, double after, int seconds)
+{
+    using clock = std::chrono::steady_clock;
+    const clock::time_point begin = clock::now();
+    auto now = [&] { return std::chrono::duration<double>(clock::now() - begin).count(); };
+    std::vector<stamped_line> lines;
+    std::string partial;
+    std::streamoff read = 0;
+    double seen_at = -1;
+    while (now() < seconds && (seen_at < 0 || now() < seen_at + after)) {
+        std::ifstream in(path, std::ios::binary);
+        in.seekg(read);
+        std::string more((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        read += std::streamoff(more.size());
+        partial += more;
+        const double at = now();
+        for (size_t nl; (nl = partial.find('\n')) != std::string::npos; partial.erase(0, nl + 1)) {
+            lines.push_back({at, partial.substr(0, nl)});
+            if (seen_at < 0 && lines.back().text.rfind(until, 0) == 0) seen_at = at;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return lines;
+}
 
 class ScreenProgram : public ::testing::Test {
 protected:
@@ -281,6 +320,69 @@ TEST_F(ScreenProgram, TheFolderRenameIsLoggedAndShown)
             EXPECT_EQ(ins_program::files_md5(named), sky_test::md5_hex("mine\n") + "  ./mine.txt\n");
         }
     }
+}
+
+// A release of 800 files whose archives are all under 1 KB (listed as 0 KB,
+// counted as 1 KB each in the Download box), from a server that answers
+// every request 25 ms late, installed with the real clock while the drive
+// logs the panel every 0.1 s. In the last quarter of the transfer the time
+// left shown is what is really left (a few seconds at most, near 0 at the
+// end) and the rate is the Download box's kilobytes over the transfer's
+// time, within a factor of two. Counting each archive by its listed size,
+// the panel showed no estimate and 0 kilobytes/second throughout.
+TEST_F(ScreenProgram, TimeLeftOfASlowedTransferOfSmallFilesFallsToZero)
+{
+    std::string release;
+    ASSERT_EQ(ins_program::make_served_release(tmp / "rel/", 800, &release), "");
+    sky_test::HttpServerProcess server({"--root", tmp / "rel/root/", "--lifetime", "280", "--rule", "* delay-ms=25"});
+    ASSERT_GT(server.port(), 0);
+    std::string script = "wait_status To make the download\n"
+                         "click 480 89\n"  // INSTALL
+                         "wait_window 1\n"
+                         "click 430 21\n";  // AGREE
+    for (int i = 0; i < 1500; ++i) script += "wait_seconds 0.1\nlog_panel\n";
+    ins_program::run r = installer("slowed", server.port(), script);
+    r.prepare();
+    std::vector<std::string> args = {"-path", r.where + "games/Skyrova/"};
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    args.insert(args.end(), {"--drive=" + r.where + "drive.txt", "--drive_timeout=60"});
+    shell_test::Process p(SKY_INSTALLER_EXE, r.app(), args, {"HOME", "XDG_CONFIG_HOME", "SDL_VIDEODRIVER"},
+                          {"HOME=" + r.home(), "XDG_CONFIG_HOME=" + r.home() + ".config",
+                           "SDL_VIDEODRIVER=offscreen"});
+    ASSERT_TRUE(p.started());
+    const std::vector<stamped_line> lines = watch_log(r.app() + "Log.txt", "Installation complete.", 0.3, 200);
+    p.signal(SIGTERM);  // ends the run as EXIT does
+    EXPECT_EQ(p.wait(60), 0) << tail(r.log());
+
+    double start = -1, end = -1, box_kb = 0;
+    std::smatch m;
+    for (const stamped_line& l : lines) {
+        if (start < 0 && l.text.rfind("Installing ", 0) == 0) start = l.at;
+        if (end < 0 && l.text == "Installation complete.") end = l.at;
+        if (std::regex_search(l.text, m, std::regex("^Directory file read: .* to download (\\d+) KB")))
+            box_kb = std::stod(m[1]);
+    }
+    ASSERT_GE(start, 0) << tail(r.log());
+    ASSERT_GT(end, start) << tail(r.log());
+    EXPECT_GE(box_kb, 800) << "each archive counts 1 KB in the Download box";
+    const double seconds = end - start, box_rate = box_kb / seconds;
+    const std::regex shown("\\| About (\\d+) seconds left in the install, downloading at (\\d+) kilobytes/second");
+    int judged = 0;
+    std::string report;
+    for (const stamped_line& l : lines) {
+        if (l.text.rfind("Drive: panel: ", 0) != 0 || l.at < start + 0.75 * seconds || l.at >= end) continue;
+        const double really_left = end - l.at;
+        report += std::to_string(really_left) + " s left: " + l.text.substr(l.text.rfind(" | ")) + "\n";
+        ++judged;
+        ASSERT_TRUE(std::regex_search(l.text, m, shown)) << l.text;
+        const int left = std::stoi(m[1]), rate = std::stoi(m[2]);
+        EXPECT_LE(left, 2 * really_left + 3) << l.text;
+        EXPECT_GE(rate, box_rate / 2) << l.text << "; " << box_kb << " KB in " << seconds << " s";
+        EXPECT_LE(rate, box_rate * 2) << l.text << "; " << box_kb << " KB in " << seconds << " s";
+    }
+    EXPECT_GE(judged, 3) << "the transfer took " << seconds << " s\n" << tail(r.log());
+    std::cout << "Transfer of " << box_kb << " KB in " << seconds << " s (" << box_rate << " KB/s); the last quarter:\n"
+              << report;
 }
 
 // An alert is in the log as soon as it is shown: a run ended while it is

@@ -17,6 +17,7 @@
 #include "ins_directory.h"
 #include "ins_dirs.h"
 #include "ins_globals.h"
+#include "ins_release.h"
 #include "ins_screen.h"
 #include "ins_transfer.h"
 #include "ins_transfer_run.h"
@@ -251,6 +252,8 @@ TEST(ScreenProgress, PercentageBarAndAmountAgreeThroughATransfer)
 // before INSTALL is the one the installing panel counts up to; the
 // percentage is of the installed size; the rate and the time left are
 // those of the download, counted from the transfer's start.
+// Some rows make the stream table from files, through the engine's own
+// counting, rather than from kilobytes.
 class ScreenFigures : public ::testing::Test {
 protected:
     void SetUp() override
@@ -283,24 +286,39 @@ TEST_F(ScreenFigures, OneSizeBeforeAndDuringAndTheDownloadsRateAndTimeLeft)
 {
     struct row {
         float before, since, received, installed, compression;
+        // Or, when either is set, the release is 2000 files under 1000
+        // bytes each, in archives under 1000 bytes, both listed as 0 KB
+        // (sizes are written truncated) and counted as 1 KB by the
+        // comparison: `done` installed and `arriving` with half of their
+        // archive received, counted by the engine.
+        int done, arriving;
         const char* percent;  // the installing panel's figures: the installed size
         const char* amount;
         const char* left;     // and the download ("" when no estimate is shown)
         int rate;
     } rows[] = {
-        {0, 10, 500, 1000, 2, "50.0", "1.0 Meg", "10 seconds", 50},
+        {0, 10, 500, 1000, 2, 0, 0, "50.0", "1.0 Meg", "10 seconds", 50},
         // A minute with the licence changes nothing: the clock starts with the transfer.
-        {60, 10, 500, 1000, 2, "50.0", "1.0 Meg", "10 seconds", 50},
+        {60, 10, 500, 1000, 2, 0, 0, "50.0", "1.0 Meg", "10 seconds", 50},
         // 56:1: 36 KB to download; the installed rate would be 112 KB/s.
-        {5, 10, 20, 1120, 56, "56.0", "1.1 Meg", "7 seconds", 2},
+        {5, 10, 20, 1120, 56, 0, 0, "56.0", "1.1 Meg", "7 seconds", 2},
         // Archives larger than their files.
-        {0, 10, 1000, 900, 0.9f, "45.0", "0.9 Meg", "12 seconds", 100},
+        {0, 10, 1000, 900, 0.9f, 0, 0, "45.0", "0.9 Meg", "12 seconds", 100},
         // Under a second in: counted as one second.
-        {3, 0.5f, 100, 150, 1, " 7.5", "0.1 Meg", "19 seconds", 100},
-        {0, 60, 300, 600, 1, "30.0", "0.6 Meg", "5 minutes", 5},
+        {3, 0.5f, 100, 150, 1, 0, 0, " 7.5", "0.1 Meg", "19 seconds", 100},
+        {0, 60, 300, 600, 1, 0, 0, "30.0", "0.6 Meg", "5 minutes", 5},
         // Not above 1 percent installed: no estimate yet.
-        {20, 2, 10, 20, 1, " 1.0", "20 KB", "", 0},
-        {0, 2, 0, 0, 2, " 0.0", "0 KB", "", 0},
+        {20, 2, 10, 20, 1, 0, 0, " 1.0", "20 KB", "", 0},
+        {0, 2, 0, 0, 2, 0, 0, " 0.0", "0 KB", "", 0},
+        // The 2000 small files, 200 a second: 10 s in all. The received
+        // count meets the Download box's 2000 KB, so the time left is what
+        // is really left (2.5 s, 0.125 s, none) and the rate is the box's
+        // kilobytes over the clock; counted by their listed sizes they
+        // would show no estimate at all.
+        {5, 2.5f, 0, 0, 1, 498, 4, "25.0", "0.5 Meg", "7 seconds", 200},
+        {0, 7.5f, 0, 0, 1, 1498, 4, "75.0", "1.5 Meg", "2 seconds", 200},
+        {0, 9.875f, 0, 0, 1, 1973, 4, "98.7", "1.9 Meg", "0 seconds", 200},
+        {0, 10, 0, 0, 1, 2000, 0, "100.0", "2.0 Meg", "0 seconds", 200},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(std::to_string(r.before) + " s before, " + std::to_string(r.since) + " s in, " +
@@ -322,10 +340,16 @@ TEST_F(ScreenFigures, OneSizeBeforeAndDuringAndTheDownloadsRateAndTimeLeft)
         stg.phase = 1;
         (void)SCR_installing_now();  // the transfer's first frame
         ztim.elapsed += r.since;
-        next.kb_done_zipped = r.received * 0.75f;
-        next.kb_in_flight = r.received * 0.25f;
-        next.kb_done_counted = r.installed * 0.5f;
-        next.kb_expanded_in_flight = r.installed * 0.5f;
+        if (r.done || r.arriving) {
+            file_version_struct small;  // as listed: 0 KB
+            for (int i = 0; i < r.done; ++i) XFER_count_installed(small);
+            for (int i = 0; i < r.arriving; ++i) XFER_count_arriving(small, 0.5);
+        } else {
+            next.kb_done_zipped = r.received * 0.75f;
+            next.kb_in_flight = r.received * 0.25f;
+            next.kb_done_counted = r.installed * 0.5f;
+            next.kb_expanded_in_flight = r.installed * 0.5f;
+        }
         const scr_panel p = SCR_installing_now();
         EXPECT_EQ(p.l[1].text, std::string(r.percent) + "% done with the internet install, having installed " +
                                    r.amount + " of 2.0 Meg for the internet install.");
@@ -336,6 +360,78 @@ TEST_F(ScreenFigures, OneSizeBeforeAndDuringAndTheDownloadsRateAndTimeLeft)
         XRUN_stop_and_reset();
         XRUN_give();
     }
+}
+
+// A full release of 40 GiB in files of 1 KB each (42,949,673 of them), at
+// 10,000 KB/s: every file the engine counts adds its kilobyte to the
+// installed and the received counts, past 2^24 KB (16 GiB) too, where a
+// float would no longer change; at points along the way the percentage and
+// "installed X" are those of the files in place, and at the end they reach
+// the total with the time left at 0.
+TEST_F(ScreenFigures, FortyGigabytesOfOneKilobyteFilesReachTheirTotal)
+{
+    const int files = 42949673;  // 40 x 2^30 bytes in files of 1000 bytes, rounded up
+    const double rate = 10000;   // KB/s
+    stg.dir_state = 3;
+    stg.phase = 0;
+    stg.kb_to_install = files;  // as the comparison counts them: 1 KB each
+    stg.kb_to_fetch = files;
+    dir_kb_on_disk = files * 4.096;
+    ztim.elapsed = 100;
+    EXPECT_EQ(SCR_choosing_now().l[0].text, "You are about to install 42.9 Gig of files to get R.");
+    XRUN_stop_and_reset();
+    stg.phase = 1;
+    (void)SCR_installing_now();
+    const float start = ztim.elapsed;
+
+    struct row {
+        int done;             // files in place
+        const char* percent;  // what the panel then says
+        const char* amount;
+    } rows[] = {
+        {5368709, "12.4", "5.3 Gig"},
+        {(1 << 24) - 1, "39.0", "16.7 Gig"},
+        {1 << 24, "39.0", "16.7 Gig"},
+        {(1 << 24) + 1000, "39.0", "16.7 Gig"},
+        {21474837, "50.0", "21.4 Gig"},
+        {files - 1, "99.9", "42.9 Gig"},
+        {files, "100.0", "42.9 Gig"},
+    };
+    file_version_struct one_kb;  // a file and an archive of 1000 to 1999 bytes
+    one_kb.zip_kb = 1;
+    one_kb.size_kb = 1;
+    int done = 0, bad_steps = 0, first_bad = -1;
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.done) + " files in place");
+        for (; done < r.done; ++done) {
+            const double installed = XFER_progress_kb(), received = next.kb_done_zipped + next.kb_in_flight;
+            XFER_count_installed(one_kb);
+            if (XFER_progress_kb() != installed + 1 || next.kb_done_zipped + next.kb_in_flight != received + 1) {
+                if (first_bad < 0) first_bad = done;
+                ++bad_steps;
+            }
+        }
+        EXPECT_EQ(bad_steps, 0) << "the first step that did not add 1 KB: file " << first_bad;
+        EXPECT_EQ(XFER_progress_kb(), double(r.done));
+        ztim.elapsed = start + float(r.done / rate);
+        const scr_panel p = SCR_installing_now();
+        EXPECT_EQ(p.l[1].text, std::string(r.percent) + "% done with the internet install, having installed " +
+                                   r.amount + " of 42.9 Gig for the internet install.");
+        // The download at its rate, what is left of it at that rate.
+        const std::string line = p.l[2].text;
+        ASSERT_EQ(line.rfind("About ", 0), 0u) << line;
+        const size_t at = line.find("downloading at ");
+        ASSERT_NE(at, std::string::npos) << line;
+        EXPECT_NEAR(std::strtod(line.c_str() + at + 15, nullptr), rate, 2) << line;
+        const double left = (files - r.done) / rate;
+        const int shown = int(std::strtol(line.c_str() + 6, nullptr, 10));
+        const bool minutes = line.find(" minutes left") != std::string::npos;
+        EXPECT_NEAR(minutes ? shown * 60.0 : shown, left, minutes ? 61 : 1.5) << line;
+    }
+    EXPECT_EQ(XFER_progress_kb(), stg.kb_to_install);
+    EXPECT_EQ(next.kb_done_zipped + next.kb_in_flight, stg.kb_to_fetch);
+    XRUN_stop_and_reset();
+    XRUN_give();
 }
 
 // A destination that cannot be made is refused before INSTALL, with where
@@ -419,10 +515,14 @@ TEST(ScreenWindows, SizesSpritesAndLicence)
     EXPECT_EQ(INS_size_text(1000000), "1.0 Gig");
     EXPECT_EQ(INS_size_text(12345), "12.3 Meg");
     // Below a tenth of a megabyte: whole kilobytes, never "0.0 Meg".
+    // The tenths are cut in double: past 2^24 KB too, and never rounded up
+    // by a float (42,999,999 KB is 43.0 Gig as a float).
     struct row {
-        float kb;
+        double kb;
         const char* text;
-    } rows[] = {{0, "0 KB"}, {24, "24 KB"}, {24.9f, "24 KB"}, {99.9f, "99 KB"}, {100, "0.1 Meg"}};
+    } rows[] = {{0, "0 KB"},           {24, "24 KB"},          {24.9f, "24 KB"},          {99.9f, "99 KB"},
+                {100, "0.1 Meg"},      {2600, "2.6 Meg"},      {999999.99, "999.9 Meg"},  {16777217, "16.7 Gig"},
+                {42949673, "42.9 Gig"}, {42999999, "42.9 Gig"}, {43000000, "43.0 Gig"}};
     for (const row& r : rows) EXPECT_EQ(INS_size_text(r.kb), r.text) << r.kb;
     EXPECT_EQ(INS_size_text(std::nanf("")).substr(INS_size_text(std::nanf("")).size() - 4), " Gig");
 
