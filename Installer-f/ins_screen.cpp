@@ -289,9 +289,9 @@ scr_bar SCR_bar_layout(double fraction, int installing)
 // [SECTION] frame step
 
 // What the frame step keeps between frames.
-// Kilobytes and the fraction are doubles, where Part 3.103 has floats: a
-// release of tens of gigabytes is more kilobytes than a float counts
-// exactly (2^24), so the installed figure would stall below the total.
+// Kilobytes and the fraction are doubles: a release of tens of gigabytes
+// is more kilobytes than a float counts exactly (2^24), so the installed
+// figure would stall below the total.
 struct screen_state {
     int globe_frame = 8;
     int disk_space_avail = 1;

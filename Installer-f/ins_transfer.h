@@ -101,12 +101,12 @@ const int xfer_passes_per_call = 256;         // most entries of any kind it goe
 
 // The stream table: the screen resets it and reads its counters, the
 // engine advances it.
-// The kilobyte counters are doubles (Part 3.109 has floats): a float adds
+// The kilobyte counters are doubles: a float adds
 // whole kilobytes exactly only up to 2^24 (16 GiB), and a full release is
 // tens of gigabytes. NOTE: the received count (kb_done_zipped,
 // kb_in_flight) counts each archive as the total to download
-// (stg.kb_to_fetch) does, at least 1 KB (REL_counted_kb), where Part 3.109
-// adds the listed size: sizes are listed truncated to whole kilobytes, 0
+// (stg.kb_to_fetch) does, at least 1 KB (REL_counted_kb), not by its
+// listed size alone: sizes are listed truncated to whole kilobytes, 0
 // for most small files, so the received count would stop short of the
 // total and the time left would never reach 0.
 struct next_class {

@@ -116,8 +116,8 @@ struct stg_class {
     int   rename_folder = 0;  // preference "_rename_folder"
     int   stream_count = 0;   // preference "_stream_count": 0 automatic, 1..4
     int   always_ask_dir = 0; // preference "_always_ask_dir"
-    // Doubles, where the record of Part 4.105 has floats: a release of tens
-    // of gigabytes is more kilobytes than a float counts exactly (2^24).
+    // Doubles: a release of tens of gigabytes is more kilobytes than a
+    // float counts exactly (2^24).
     double kb_to_fetch = 0;   // zipped kilobytes still to download
     double kb_to_install = 0; // expanded kilobytes still to install
     std::string update_key;   // preference "_update_key": the maker's public key, 64 hex digits; empty: the built-in one
