@@ -478,7 +478,6 @@ static int make_temp_file(int dir_fd, std::string& tmp, temp_identity* id)
         }
         id->dev = st.st_dev;
         id->ino = st.st_ino;
-        id->link_text.clear();
         return fd;
     }
     return -1;
@@ -579,11 +578,14 @@ static int rename_checked(int dir_fd, const std::string& tmp, const std::string&
 // longer held what this run made, or the rename's errno.
 static int commit_temp(int dir_fd, const std::string& tmp, const std::string& leaf, temp_identity& id, int err)
 {
-    if (!err) {
+    if (err) {
+        unlinkat(dir_fd, tmp.c_str(), 0);
+    } else {
+        // A refusal has removed whatever stood at the names already.
         err = rename_checked(dir_fd, tmp, leaf, id);
         if (err == err_zip_read) log_refusal(leaf, "its temporary name was emptied or made to hold something else");
+        else if (err) unlinkat(dir_fd, tmp.c_str(), 0);
     }
-    if (err) unlinkat(dir_fd, tmp.c_str(), 0);
     id.release();
     return err;
 }
