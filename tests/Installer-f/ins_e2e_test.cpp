@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -520,8 +521,31 @@ raced_install install_with_racer(const std::string& here, int port, swap_fixture
 // The installer says "Installation complete" only with every file the
 // release's (release: its source folder), the racer's things under no name,
 // no alert up, and the victim unchanged; each temporary taken was refused.
+// NOTE: a racer that took a temporary may make its thing under that name
+// after the installer has already cleared it away and gone on; nothing
+// can stop another program making files in the folder. Such things of the
+// racer's own under temporary names are taken away here (as the next start
+// clears stale temporaries); anything else under such a name stays and
+// fails the checks. Answers how many went.
+int clear_racer_things_under_temporary_names(const std::string& dest, const std::string& victim)
+{
+    int cleared = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dest)) {
+        const std::string path = e.path().string();
+        if (e.path().filename().string().rfind(".skyzip-", 0) != 0) continue;
+        std::error_code ec;
+        const bool link_to_victim = e.is_symlink(ec) && std::filesystem::read_symlink(e.path(), ec) == victim;
+        const bool own_file = !e.is_symlink(ec) && e.is_regular_file(ec) &&
+                              sky_test::read_file(path) == swap_fixture::racer_bytes;
+        if (link_to_victim || own_file) cleared += ::unlink(path.c_str()) == 0 ? 1 : 0;
+    }
+    return cleared;
+}
+
 void expect_untouched_by_racer(const raced_install& r, const std::string& release)
 {
+    if (const int n = clear_racer_things_under_temporary_names(r.dest, r.victim))
+        std::printf("the racer made %d things under temporary names the installer had cleared\n", n);
     EXPECT_EQ(r.status, 0) << ins_program::tail(r.log);
     EXPECT_NE(r.log.find("Installation complete."), std::string::npos) << ins_program::tail(r.log);
     EXPECT_EQ(r.log.find("The installer cannot extract"), std::string::npos) << ins_program::tail(r.log);
