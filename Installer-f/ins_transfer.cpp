@@ -606,11 +606,13 @@ static void rename_destination()
 
 // [SECTION] one call
 // The entry a wanting stream takes: one set aside whose pause is over
-// first, else the next one handed out. False when there is none now.
+// first, else the next one handed out. False when there is none now, and
+// once an unpacking failure has ended the transfer: no file is fetched
+// after the failure is known.
 static bool take_entry(int k, int n)
 {
     xfer_stream& s = next.stream[k];
-    if (ztim.elapsed < s.retry_at) return false;
+    if (stg.install_error || ztim.elapsed < s.retry_at) return false;
     const int retry = due_retry();
     if (retry >= 0) {
         next.retries[retry].set_aside = false;
@@ -662,7 +664,10 @@ int grab_files()
     for (int k = 0; k < xfer_streams; ++k) collect_unpacked(k);
     for (int k = 0; k < xfer_streams; ++k) run_stream(k, n);
     count_handed_to_workers();
-    if (work_remains(n)) return stg.install_error;
+    // NOTE: an unpacking failure ends the transfer unfinished, also when it
+    // came with the last file: no "complete", no clean-up, no rename.
+    if (stg.install_error) return stg.install_error;
+    if (work_remains(n)) return 0;
     next.all_done = 1;
     remove_emptied_folders();
     rename_destination();

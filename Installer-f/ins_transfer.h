@@ -130,9 +130,11 @@ extern next_class next;
 // would replace stay as they were).
 void reset_streams();
 
-// One step of every active stream. While work remains: stg.install_error
-// (1 after an unpacking failure, which ends the transfer); 1 when every
-// entry has been handled, after the clean-up and the rename.
+// One step of every active stream. 0 while work remains; 1 (from
+// stg.install_error) after an unpacking failure, which ends the transfer
+// unfinished at the end of the call that met it (no stream takes another
+// entry, next.all_done stays 0); 1 when every entry has been handled,
+// after the clean-up and the rename.
 int grab_files();
 
 // What unpacking one archive came to.

@@ -1275,6 +1275,13 @@ static void install_failed(zip_install_job* job, int err, bool bad)
     job->finished = true;
 }
 
+// The head of every refusal line: the archive and the file it was to
+// become, so the log says which file of the release was refused.
+static std::string refused_archive(const zip_install_request& req)
+{
+    return "Refused archive " + log_safe(req.archive) + " for " + log_safe(req.folder + req.leaf);
+}
+
 zip_install_job* zip_install_start(const zip_install_request& req)
 {
     zip_install_job* job = new zip_install_job;
@@ -1287,7 +1294,7 @@ zip_install_job* zip_install_start(const zip_install_request& req)
     }
     unpack_run& run = job->unpack->run;
     if (req.leaf.empty() || req.leaf.find('/') != std::string::npos || !holds_only(run.zip, req.leaf)) {
-        jer_here() << "Refused archive " << log_safe(req.archive) << ": it does not hold just the file "
+        jer_here() << refused_archive(req) << ": it does not hold just the file "
                    << log_safe(req.leaf) << ".\n";
         install_failed(job, ZIP_FAIL(err_zip_read), true);
         return job;
@@ -1304,7 +1311,7 @@ bool zip_install_step(zip_install_job* job, uint64_t budget)
     bool done = false;
     const int err = zip_job_step(job->unpack, budget, &done);
     if (err == err_zip_read)
-        jer_here() << "Refused archive " << log_safe(job->req.archive) << ": it is damaged or larger than listed.\n";
+        jer_here() << refused_archive(job->req) << ": it is damaged or larger than listed.\n";
     if (err) install_failed(job, err, archive_fault(err));
     if (done && !job->err && job->unpack->run.held.tmp.empty()) install_failed(job, ZIP_FAIL(err_zip_read), true);
     job->finished = job->finished || done;
@@ -1319,7 +1326,7 @@ static void put_in_place(zip_install_job* job)
     unpack_run& run = job->unpack->run;
     const std::string md5 = run.first_md5.empty() ? "NONE" : run.first_md5;
     if (md5 != job->req.md5_want) {
-        jer_here() << "Refused archive " << log_safe(job->req.archive) << ": its file has MD5 " << md5
+        jer_here() << refused_archive(job->req) << ": its file has MD5 " << md5
                    << ", the directory lists " << log_safe(job->req.md5_want) << ".\n";
         install_failed(job, ZIP_FAIL(err_zip_read), true);
         return;
@@ -1331,7 +1338,7 @@ static void put_in_place(zip_install_job* job)
         err = rename_checked(run.out_fd, run.held.fork_tmp, fork_leaf, run.held.fork_id);
     if (err == 0) run.held.fork_tmp.clear();
     if (err == err_zip_read)
-        jer_here() << "Refused archive " << log_safe(job->req.archive)
+        jer_here() << refused_archive(job->req)
                    << ": its file was removed or replaced under its temporary name before it was put in place.\n";
     if (err) install_failed(job, err, err == err_zip_read);
 }

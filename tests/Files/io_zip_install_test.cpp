@@ -52,8 +52,20 @@ zip_install_request request_for(const TempDir& t, const std::string& leaf, const
 
 const std::string kFinder = std::string("APPLSkyr") + std::string(8, '\0');
 
+// The log line that refuses the archive of request r, which names the file
+// it was to become, from "Refused archive" to the line's end; empty when
+// there is none.
+std::string refusal_line(const std::string& log, const zip_install_request& r)
+{
+    const std::string head = "Refused archive " + r.archive + " for " + r.folder + r.leaf + ": ";
+    const size_t at = log.find(head);
+    if (at == std::string::npos) return std::string();
+    return log.substr(at, log.find('\n', at) - at);
+}
+
 // Each kind of archive against the file the listing wants: only the listed
-// file is put in place, with its record; a refusal keeps the old file.
+// file is put in place, with its record; a refusal keeps the old file and
+// its log line names the file the archive was to become, and why.
 TEST(ZipInstall, OnlyTheListedFileReplacesTheOldOne)
 {
     sky_test::LogCapture log;
@@ -67,18 +79,23 @@ TEST(ZipInstall, OnlyTheListedFileReplacesTheOldOne)
         uint64_t           max_bytes;
         zip_install_status status;
         std::string        result;    // what f.txt holds afterwards
+        std::string        why;       // the refusal line's reason; "" none, "-" the unpacking's own failure lines
     } rows[] = {
-        {"the listed file", {file_entry("f.txt", want)}, "", UINT64_MAX, zip_install_done, want},
+        {"the listed file", {file_entry("f.txt", want)}, "", UINT64_MAX, zip_install_done, want, ""},
         {"with its record", {file_entry("f.txt", want), file_entry("__MACOSX/._f.txt", apple_double(kFinder, "rsrc"))},
-         "", UINT64_MAX, zip_install_done, want},
-        {"other bytes", {file_entry("f.txt", "not this release's")}, "", UINT64_MAX, zip_install_bad_archive, "old"},
+         "", UINT64_MAX, zip_install_done, want, ""},
+        {"other bytes", {file_entry("f.txt", "not this release's")}, "", UINT64_MAX, zip_install_bad_archive, "old",
+         "its file has MD5 " + sky_test::md5_hex("not this release's") + ", the directory lists " +
+             sky_test::md5_hex(want) + "."},
         {"an extra entry", {file_entry("f.txt", want), file_entry("g.txt", "x")}, "", UINT64_MAX,
-         zip_install_bad_archive, "old"},
-        {"another name", {file_entry("g.txt", want)}, "", UINT64_MAX, zip_install_bad_archive, "old"},
-        {"larger than listed", {file_entry("f.txt", want)}, "", 5, zip_install_bad_archive, "old"},
-        {"a wrong CRC", {cut}, "", UINT64_MAX, zip_install_bad_archive, "old"},
+         zip_install_bad_archive, "old", "it does not hold just the file f.txt."},
+        {"another name", {file_entry("g.txt", want)}, "", UINT64_MAX, zip_install_bad_archive, "old",
+         "it does not hold just the file f.txt."},
+        {"larger than listed", {file_entry("f.txt", want)}, "", 5, zip_install_bad_archive, "old",
+         "it is damaged or larger than listed."},
+        {"a wrong CRC", {cut}, "", UINT64_MAX, zip_install_bad_archive, "old", "-"},
         {"a malformed record", {file_entry("f.txt", want), file_entry("__MACOSX/._f.txt", "junk")}, "", UINT64_MAX,
-         zip_install_bad_archive, "old"},
+         zip_install_bad_archive, "old", "-"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -87,7 +104,14 @@ TEST(ZipInstall, OnlyTheListedFileReplacesTheOldOne)
         write_file(t / "dest/f.txt", "old");
         write(t / "a.zip", r.entries);
         const std::string md5 = r.md5.empty() ? sky_test::md5_hex(want) : r.md5;
-        const zip_install_result result = zip_install_file(request_for(t, "f.txt", md5, r.max_bytes));
+        const zip_install_request request = request_for(t, "f.txt", md5, r.max_bytes);
+        log.clear();
+        const zip_install_result result = zip_install_file(request);
+        if (r.why != "-") {
+            EXPECT_EQ(refusal_line(log.text(), request),
+                      r.why.empty() ? "" : "Refused archive " + t / "a.zip" + " for " + t / "dest/f.txt" + ": " + r.why)
+                << log.text();
+        }
         EXPECT_EQ(result.status, r.status);
         EXPECT_EQ(result.code != 0, r.status != zip_install_done);
         EXPECT_EQ(read_file(t / "dest/f.txt"), r.result);
@@ -95,7 +119,6 @@ TEST(ZipInstall, OnlyTheListedFileReplacesTheOldOne)
         EXPECT_FALSE(path_exists(t / "dest/g.txt"));
         EXPECT_EQ(path_exists(t / "dest/._f.txt"), r.status == zip_install_done && r.entries.size() == 2);
     }
-    EXPECT_NE(log.text().find("Refused archive "), std::string::npos);
 }
 
 // A link's digest is that of its target text; a link out of the folder
@@ -162,7 +185,9 @@ TEST(ZipInstall, OnlyWhatTheJobWroteAndHashedIsRenamed)
     const zip_install_result r = zip_install_end(job);
     EXPECT_EQ(r.status, zip_install_bad_archive);
     EXPECT_EQ(read_file(t / "dest/f.bin"), "old");
-    EXPECT_NE(log.text().find("replaced under its temporary name"), std::string::npos);
+    EXPECT_EQ(refusal_line(log.text(), request_for(t, "f.bin", "")),
+              "Refused archive " + t / "a.zip" + " for " + t / "dest/f.bin" +
+                  ": its file was removed or replaced under its temporary name before it was put in place.");
 }
 
 // What stands at a name, not following a link: "file:" and its bytes,

@@ -161,30 +161,35 @@ TEST(Startup, SigtermOrSigintWhileAnAlertIsOpenEndsTheRunAsExitDoes)
     }
 }
 
-// The window manager's close of the real window (openbox under Xvfb on
-// display :43), sent by wmctrl as a user's click on the title bar's button.
+// The window manager's close of the real window (openbox under Xvfb on a
+// display number of its own choosing, so another run beside this one does
+// not meet it), sent by wmctrl as a user's click on the title bar's button.
 TEST(Startup, TheWindowManagersCloseWhileAnAlertIsOpenEndsTheRun)
 {
     if (std::system("command -v Xvfb openbox wmctrl > /dev/null") != 0) GTEST_SKIP() << "needs Xvfb, openbox, wmctrl";
     sky_test::TempDir dir;
     for (const char* f : {"x", "wm", "app"}) ASSERT_EQ(::mkdir((dir / f).c_str(), 0755), 0);
-    shell_test::Process x("/usr/bin/Xvfb", dir / "x/", {":43", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+    // Xvfb writes the number of the free display it took to its standard
+    // output once it listens there.
+    shell_test::Process x("/usr/bin/Xvfb", dir / "x/", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
                           {}, {});
     ASSERT_TRUE(x.started());
-    const std::string on_43 = "DISPLAY=:43 ";
+    ASSERT_TRUE(shell_test::wait_for_text(dir / "x/stdout.txt", "\n", 60)) << sky_test::read_file(dir / "x/stderr.txt");
+    const std::string display = ":" + std::to_string(std::atoi(sky_test::read_file(dir / "x/stdout.txt").c_str()));
+    const std::string on_display = "DISPLAY=" + display + " ";
     bool up = false;
     for (int i = 0; i < 100 && !up; ++i, usleep(50000))
-        up = std::system((on_43 + "wmctrl -m > /dev/null 2>&1 || DISPLAY=:43 xdotool getmouselocation > /dev/null 2>&1").c_str()) == 0;
-    ASSERT_TRUE(up) << "Xvfb did not start on :43 (in use?)";
-    shell_test::Process wm("/usr/bin/openbox", dir / "wm/", {}, {"DISPLAY"}, {"DISPLAY=:43"});
+        up = std::system((on_display + "xdotool getmouselocation > /dev/null 2>&1").c_str()) == 0;
+    ASSERT_TRUE(up) << "Xvfb does not answer on " << display;
+    shell_test::Process wm("/usr/bin/openbox", dir / "wm/", {}, {"DISPLAY"}, {"DISPLAY=" + display});
     ASSERT_TRUE(wm.started());
-    shell_test::Process p(child, dir / "app/", {"--scenario=alert"}, display_vars, {"DISPLAY=:43"});
+    shell_test::Process p(child, dir / "app/", {"--scenario=alert"}, display_vars, {"DISPLAY=" + display});
     ASSERT_TRUE(p.started());
     ASSERT_TRUE(shell_test::wait_for_text(dir / "app/stdout.txt", "alert open", 120))
         << sky_test::read_file(dir / "app/stderr.txt");
     int status = -1;
     for (int i = 0; i < 40 && status < 0; ++i) {
-        std::system((on_43 + "wmctrl -c 'Skyrova Installer' > /dev/null 2>&1").c_str());
+        std::system((on_display + "wmctrl -c 'Skyrova Installer' > /dev/null 2>&1").c_str());
         status = p.wait(1);
     }
     EXPECT_EQ(status, 0);

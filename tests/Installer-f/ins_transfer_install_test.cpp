@@ -196,18 +196,20 @@ TEST_F(TransferInstall, OneBadMirrorOfTwo)
     }
 }
 
-// A mirror that stalls and one that trickles (25 bytes a second) each
-// hold a stream only until the 30-s rule; a failed mirror is then left
-// out, although the random source always points back at the first
-// server, and the install completes from the good one. With the stalling
-// and the trickling mirror both before the good one, a file meets both
-// in turn: two 30-s periods and the stream's 1-s pause after its first
-// failure.
+// A mirror that stalls and one that trickles (5 bytes a second, fewer in
+// a period than its smallest answer) each hold a stream only until the
+// 30-s rule; a failed mirror is then left out, although the random source
+// always points back at the first server, and the install completes from
+// the good one. With the stalling and the trickling mirror both before
+// the good one, a file meets both in turn: two 30-s periods and the
+// stream's 1-s pause after its first failure.
 // NOTE: what is timed is how long the bad mirrors hold streams, which the
-// 30-s rule decides on the fake clock alone. The good mirror's part is
-// not timed: every frame moves the fake clock by 50 ms whatever happened,
-// so each real millisecond spent waiting for its answers or for a worker
-// on a busy machine counts as many fake ones.
+// 30-s rule decides on the fake clock alone; the trickle is paced by the
+// same clock: the test lets the trickling mirror send its next 5 bytes
+// once a second of it, when the last 5 have gone. The good mirror's part
+// is not timed: every frame moves the fake clock by 50 ms whatever
+// happened, so each real millisecond spent waiting for its answers or for
+// a worker on a busy machine counts as many fake ones.
 TEST_F(TransferInstall, StallingAndTricklingMirrorsAreLeftBehind)
 {
     struct row {
@@ -217,8 +219,8 @@ TEST_F(TransferInstall, StallingAndTricklingMirrorsAreLeftBehind)
     };
     const row rows[] = {
         {"stalling", {"stall-after=60"}, 31},
-        {"trickling", {"chunk=5 pause-ms=200"}, 31},
-        {"stalling then trickling", {"stall-after=60", "chunk=5 pause-ms=200"}, 62},
+        {"trickling", {"chunk=5 trickle"}, 31},
+        {"stalling then trickling", {"stall-after=60", "chunk=5 trickle"}, 62},
     };
     const char* const folders[] = {"a", "b", "c"};
     std::vector<release_file> files = base_release();
@@ -228,10 +230,17 @@ TEST_F(TransferInstall, StallingAndTricklingMirrorsAreLeftBehind)
         sky_test::FakeClock clock;
         prepare(tmp.path() + c.what + "/");
         publish(files);
+        // (The rule's words are split at blanks: the pipe's path has none.)
+        sky_test::ServerGate trickle(tmp / ("trickle-" + std::to_string(&c - rows)));
+        ASSERT_TRUE(trickle.ok());
         std::vector<std::string> rules;
         for (size_t m = 0; m < c.bad_rules.size(); ++m)
-            for (const release_file& f : files)
-                rules.push_back(std::string("/") + folders[m] + "/R/" + f.path + ".zip " + c.bad_rules[m]);
+            for (const release_file& f : files) {
+                std::string rule = std::string("/") + folders[m] + "/R/" + f.path + ".zip " + c.bad_rules[m];
+                const size_t word = rule.find(" trickle") + 1;  // an option, never a path's part
+                if (word != 0) rule.replace(word, 7, trickle.option());
+                rules.push_back(rule);
+            }
         // The good mirror comes after the bad ones.
         const int good = int(c.bad_rules.size());
         if (good == 2) {
@@ -246,9 +255,14 @@ TEST_F(TransferInstall, StallingAndTricklingMirrorsAreLeftBehind)
         stg.server_index = 0;
         const uint64_t start = clock.now_us();
         uint64_t held_until = start;  // last moment a stream was asking a bad mirror
+        uint64_t next_piece = start;  // when the trickle may send again
         const auto note_bad_mirrors = [&] {
             for (const xfer_stream& s : next.stream)
                 if (s.state == xfer_working && s.server < good) held_until = clock.now_us();
+            if (clock.now_us() >= next_piece && trickle.all_taken()) {
+                trickle.release();
+                next_piece = clock.now_us() + 1000000;
+            }
         };
         ASSERT_EQ(install(&clock, note_bad_mirrors), 1);
         // Each bad mirror in turn held the streams for one whole period,
@@ -272,7 +286,9 @@ TEST_F(TransferInstall, StallingAndTricklingMirrorsAreLeftBehind)
 // its archives holds the wrong bytes with an AppleDouble record. The first
 // installs as 0755 (never set-id or writable by others; execute kept), the
 // second is refused and leaves no trace (no "._" record, no temporary),
-// and comes from the good mirror instead.
+// and comes from the good mirror instead. With the default settings (no
+// actions log) the refusal's log line still names the file the archive
+// was to become.
 TEST_F(TransferInstall, MirrorDecidesNoPermissionsAndARefusedArchiveLeavesNoTrace)
 {
     std::vector<release_file> files = base_release();
@@ -291,6 +307,7 @@ TEST_F(TransferInstall, MirrorDecidesNoPermissionsAndARefusedArchiveLeavesNoTrac
     sky_test::FakeRandom random({0});
     stg.server_index = 0;
     stg.rename_folder = 0;
+    stg.log_actions = 0;
     ASSERT_EQ(install(&clock), 1);
     EXPECT_EQ(alerts.count(), 0u) << alerts.text();
     expect_installed(files);
@@ -300,7 +317,12 @@ TEST_F(TransferInstall, MirrorDecidesNoPermissionsAndARefusedArchiveLeavesNoTrac
     ASSERT_EQ(stat((dest_dir_path + "Sky.app/Contents/MacOS/Sky").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0755u);
     EXPECT_FALSE(sky_test::path_exists(dest_dir_path + "Resources/._notes.txt"));
-    EXPECT_NE(log.text().find("Refused archive"), std::string::npos);
+    const std::string text = log.text();
+    const size_t refused = text.find("Refused archive " + temp_path);
+    ASSERT_NE(refused, std::string::npos) << text;
+    const std::string line = text.substr(refused, text.find('\n', refused) - refused);
+    EXPECT_NE(line.find(".zip for " + dest_dir_path + "Resources/notes.txt: its file has MD5 "), std::string::npos)
+        << line;
     EXPECT_EQ(requests_by_path()["/b/R/All/Resources/notes.txt.zip"], 1);
 }
 

@@ -13,7 +13,12 @@ class TransferSwap : public xfer_fixture::TransferTest {};
 
 // Two files of 3 MB, written a slice per step, so that the racer takes
 // their temporaries over half-way: a link to a victim file outside the
-// destination, a folder, a hard link to the victim.
+// destination, a folder, a hard link to the victim. The racer takes the
+// first two temporaries it sees in their folder; the server sends nothing
+// but the two files' first archives until it has taken two, so those two
+// are the files' own, however the downloads run (a fast stream would
+// otherwise bring the link's temporary, or a retry's, into that folder
+// first).
 TEST_F(TransferSwap, ATakenOverTemporaryIsATryThatFailed)
 {
     std::vector<release_file> files = {
@@ -28,7 +33,10 @@ TEST_F(TransferSwap, ATakenOverTemporaryIsATryThatFailed)
         sky_test::FakeClock clock;
         prepare(tmp.path() + std::to_string(int(kind)) + "/");
         publish(files);
-        serve();
+        sky_test::ServerGate gate(root + "gate");
+        ASSERT_TRUE(gate.ok());
+        serve({"/a/R/All/big/one.bin.zip times=1", "/a/R/All/big/two.bin.zip times=1", "* " + gate.option()});
+        stg.server_index = 0;
         const std::string victim = root + "victim", big = dest_dir_path + "big";
         sky_test::write_file(victim, victim_bytes);
         xfer_fixture::make_parent(big + "/");
@@ -36,7 +44,10 @@ TEST_F(TransferSwap, ATakenOverTemporaryIsATryThatFailed)
         int ended = 0;
         {
             temp_swapper racer(big, kind, victim, 2);
-            ended = install(&clock, [&] { racer.settle(big); });
+            ended = install(&clock, [&] {
+                racer.settle(big);
+                if (racer.swapped() == 2 && gate.all_taken()) gate.release();
+            });
             EXPECT_EQ(racer.swapped(), 2);
         }
         ASSERT_EQ(ended, 1);

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 
+#include <chrono>
+
 #include "../Files/io_zip_test_writer.h"
 #include "ins_screen.h"
 #include "ins_transfer_fixture.h"
@@ -157,7 +159,9 @@ TEST_F(TransferEngine, ResetCancelsDownloadsAndDeletesPartialArchives)
 
 // A file that cannot be put in place (a folder stands there) ends the
 // transfer in the same call, with the alert, all_done still 0, the archive
-// deleted and the folder untouched.
+// deleted and the folder untouched. No file is fetched once the failure is
+// known, however fast the server answers: c.txt, which only the stream
+// that met the failure could take, never comes.
 TEST_F(TransferEngine, UnpackingFailureEndsTheTransfer)
 {
     const std::vector<release_file> files = {{"All/a.txt", "a"}, {"All/b.txt", "b"}, {"All/c.txt", "c"}};
@@ -174,6 +178,24 @@ TEST_F(TransferEngine, UnpackingFailureEndsTheTransfer)
     EXPECT_EQ(sky_test::read_file(dest_dir_path + "a.txt/inside"), "user data");
     EXPECT_FALSE(file_exists(temp_path + "0.zip"));
     EXPECT_FALSE(file_exists(dest_dir_path + "c.txt"));
+}
+
+// A failure with the last file to install is no completion either: the
+// folder is not renamed and the screen is not told the install is done.
+TEST_F(TransferEngine, UnpackingFailureWithTheLastFileIsNoCompletion)
+{
+    publish({{"Macintosh/Sky.app/Contents/MacOS/Sky", "#!/bin/sh\n", 1}});
+    serve();
+    xfer_fixture::put(dest_dir_path + "Sky.app/Contents/MacOS/Sky/inside", "user data", false);
+    stg.rename_folder = 1;
+    ASSERT_EQ(install(), 1);
+    EXPECT_EQ(this_install_has_exes, 1);
+    EXPECT_EQ(next.all_done, 0);
+    EXPECT_EQ(stg.install_error, 1);
+    EXPECT_EQ(alerts.count(), 1u) << alerts.text();
+    EXPECT_EQ(dest_dir_path, root + "dest/Skyrova/");
+    EXPECT_TRUE(dir_exists(root + "dest/Skyrova/"));
+    EXPECT_FALSE(sky_test::path_exists(root + "dest/R"));
 }
 
 // A destination that cannot take files fails every stream and file the
@@ -345,10 +367,27 @@ std::string compressible(size_t n, int ratio, unsigned seed)
     return s;
 }
 
+// What the engine has taken in of the server's pieces: the files installed
+// and each stream's response bytes. It changes only when a piece is read.
+std::vector<int64_t> taken_in()
+{
+    int64_t installed = 0;
+    for (const file_history_struct& h : sim_info) installed += h.versions.back().up_to_date;
+    std::vector<int64_t> seen = {installed};
+    for (int k = 0; k < xfer_streams; ++k) {
+        const down_class* d = http.slots[xfer_first_slot + k];
+        seen.push_back(d ? d->bytes_in : 0);
+    }
+    return seen;
+}
+
 // The progress is one quantity, installed kilobytes of those to install:
 // on releases that compress 1:1, 2:1 and 100:1 alike it stays within the
 // share of files installed (and the two downloads running), never falls
-// back, and is the whole exactly when the last file is in place.
+// back, and is the whole exactly when the last file is in place. The
+// server sends each piece of 2000 bytes only when the test lets it, and
+// the next only once the engine has read it, so every piece is a step the
+// engine takes on its own, however fast the machine.
 TEST_F(TransferEngine, ProgressCountsInstalledKilobytesWhateverTheCompression)
 {
     for (int ratio : {1, 2, 100}) {
@@ -361,7 +400,9 @@ TEST_F(TransferEngine, ProgressCountsInstalledKilobytesWhateverTheCompression)
         for (int i = 0; i < count; ++i)
             files.push_back({"All/f" + std::to_string(i), compressible(200000, ratio, unsigned(i))});
         publish(files);
-        serve({"* chunk=2000 pause-ms=1"});
+        sky_test::ServerGate gate(root + "gate");
+        ASSERT_TRUE(gate.ok());
+        serve({"* chunk=2000 " + gate.option()});
         ASSERT_EQ(read_directory(temp_path + "directory.txt", "scan"), 3);
         ASSERT_EQ(make_dirs(), 0);
         ASSERT_EQ(choose_files(), 1);
@@ -369,26 +410,35 @@ TEST_F(TransferEngine, ProgressCountsInstalledKilobytesWhateverTheCompression)
         stg.stream_count = 2;
         reset_streams();
         float last = 0;
-        int r = 0, points = 0;
-        for (int step = 0; step < 400000 && r == 0; ++step) {
-            clock.advance_seconds(0.01);
-            ztim.ztim_update();
-            r = grab_files();
-            if (r) break;
+        int points = 0;  // figures seen between the first and the last
+        const auto look = [&] {
             int installed = 0;
             for (const file_history_struct& h : sim_info) installed += h.versions.back().up_to_date;
             const float done = XFER_progress_kb() / stg.kb_to_install;
             EXPECT_GE(done + 1e-4f, float(installed) / count);
             EXPECT_LE(done, float(installed + 2) / count + 1e-4f);
             EXPECT_GE(done + 1e-5f, last);
-            last = done;
-            points += done > 0 && done < 1;
-            usleep(50);
+            points += done > last && done > 0 && done < 1;
+            last = std::max(last, done);
+        };
+        int r = 0;
+        for (int piece = 0; piece < 100000 && r == 0 && !HasFailure(); ++piece) {
+            clock.advance_seconds(0.01);
+            gate.release();
+            const std::vector<int64_t> before = taken_in();
+            // The deadline only ends a test that hangs.
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (r == 0 && taken_in() == before) {
+                ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "no piece read after piece " << piece;
+                ztim.ztim_update();
+                r = grab_files();
+                if (r == 0) look();
+                XFER_wait(xfer_wait_us);
+            }
         }
         ASSERT_EQ(r, 1);
-        // Several figures between the first and the last: a 100:1 archive
-        // arrives in one or two of the server's chunks, so a slow build sees
-        // few steps per file.
+        // Several figures between the first and the last: each piece read
+        // is one, and even a 100:1 archive takes a piece or two.
         EXPECT_GE(points, 4);
         EXPECT_FLOAT_EQ(XFER_progress_kb(), stg.kb_to_install);
         EXPECT_FLOAT_EQ(SCR_target_fraction(XFER_progress_kb(), stg.kb_to_install), 1.0f);

@@ -35,6 +35,11 @@
 //   delay-ms=M        wait M ms before answering
 //   chunk=N           send the response in pieces of N bytes ...
 //   pause-ms=M        ... with M ms between pieces (default 2)
+//   gate=FIFO         send each piece, the first one too, only once a byte
+//                     can be taken from the named pipe FIFO (relative to the
+//                     script's folder, or absolute), instead of pausing: the
+//                     test says when each piece goes, one byte a piece, and
+//                     the connections waiting share the bytes
 //   close-after=N     close the connection after N bytes of the response
 //   stall-after=N     after N bytes of the response go silent, keeping the
 //                     connection open until the peer closes it
@@ -77,6 +82,7 @@ struct rule {
     int delay_ms = 0;
     size_t chunk = 0;            // 0: one piece
     int pause_ms = 2;
+    std::string gate;            // named pipe a byte is taken from per piece; empty: none
     long long close_after = -1;  // -1: never
     long long stall_after = -1;  // -1: never
     int times = -1;              // uses left; -1 unlimited
@@ -128,6 +134,7 @@ static rule parse_rule(const std::string& line, const std::string& base_dir)
         else if (key == "delay-ms") r.delay_ms = int(number_option(key, value));
         else if (key == "chunk") r.chunk = size_t(number_option(key, value));
         else if (key == "pause-ms") r.pause_ms = int(number_option(key, value));
+        else if (key == "gate") r.gate = (!value.empty() && value[0] == '/') ? value : base_dir + value;
         else if (key == "close-after") r.close_after = number_option(key, value);
         else if (key == "stall-after") r.stall_after = number_option(key, value);
         else if (key == "times") r.times = int(number_option(key, value));
@@ -381,6 +388,21 @@ static void send_endless_headers(int fd)
     }
 }
 
+// Waits until one byte can be taken from the gate (gate_fd, opened
+// non-blocking for reading and writing, so it never reads an end);
+// false when the server stops first. Every connection waiting wakes, and
+// one of them gets the byte.
+static bool pass_gate(int gate_fd)
+{
+    while (!g_stop) {
+        pollfd p = {gate_fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char token;
+        if (read(gate_fd, &token, 1) == 1) return true;
+    }
+    return false;
+}
+
 // A rule's response: pieces, pauses, early close or silence as asked.
 static void serve_scripted(int fd, const request& req, const rule& r)
 {
@@ -394,11 +416,16 @@ static void serve_scripted(int fd, const request& req, const rule& r)
     if (r.close_after >= 0 && size_t(r.close_after) < limit) limit = size_t(r.close_after);
     if (r.stall_after >= 0 && size_t(r.stall_after) < limit) limit = size_t(r.stall_after);
     const size_t piece = r.chunk ? r.chunk : limit;
-    for (size_t at = 0; at < limit; at += piece) {
-        if (at > 0) pause_ms(r.pause_ms);
-        if (!send_all(fd, text.data() + at, std::min(piece, limit - at))) return;
+    const int gate_fd = r.gate.empty() ? -1 : open(r.gate.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (!r.gate.empty() && gate_fd < 0) die("cannot open gate " + r.gate);
+    bool sending = true;
+    for (size_t at = 0; sending && at < limit; at += piece) {
+        if (gate_fd >= 0) sending = pass_gate(gate_fd);
+        else if (at > 0) pause_ms(r.pause_ms);
+        sending = sending && send_all(fd, text.data() + at, std::min(piece, limit - at));
     }
-    if (r.stall_after >= 0) wait_for_peer_close(fd);
+    if (gate_fd >= 0) close(gate_fd);
+    if (sending && r.stall_after >= 0) wait_for_peer_close(fd);
 }
 
 static void serve_connection(int fd)

@@ -10,7 +10,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,6 +86,45 @@ private:
 
     pid_t pid_ = 0;
     int port_ = 0;
+};
+
+// The test's hold on a server rule's pieces (the rule option "gate="):
+// a named pipe the server takes one byte from before each piece it sends,
+// so a piece goes only when the test lets it.
+class ServerGate {
+public:
+    // Makes the pipe at path (which must not exist).
+    explicit ServerGate(const std::string& path) : path_(path)
+    {
+        if (mkfifo(path.c_str(), 0600) == 0) fd_ = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    }
+    ~ServerGate()
+    {
+        if (fd_ >= 0) close(fd_);
+        unlink(path_.c_str());
+    }
+    ServerGate(const ServerGate&) = delete;
+    ServerGate& operator=(const ServerGate&) = delete;
+
+    bool ok() const { return fd_ >= 0; }
+    // The rule option that puts a rule's pieces behind this gate.
+    std::string option() const { return "gate=" + path_; }
+    // Lets one more piece go, on whichever gated connection takes it.
+    void release() const
+    {
+        const char token = 1;
+        (void)!write(fd_, &token, 1);
+    }
+    // No piece let go is still waiting for a connection to take it.
+    bool all_taken() const
+    {
+        int waiting = 0;
+        return ioctl(fd_, FIONREAD, &waiting) == 0 && waiting == 0;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
 };
 
 // A loopback port nothing listens on (it was free a moment ago): a

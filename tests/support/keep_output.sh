@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs a test program with everything it prints kept in a file, so a
+# failure can be read afterwards even when the run's own output is gone
+# (a log cut short, a terminal closed, a run killed at its time limit).
+# Usage: keep_output.sh LOG_FILE SECONDS PROGRAM [ARGUMENTS...]
+# The program's output goes line by line to LOG_FILE (made anew each run)
+# and, when the program fails or is still running after SECONDS, is
+# printed in full after a line that says what happened and where the file
+# is. The exit status is the program's (124 when it was stopped).
+set -uo pipefail
+log="${1:?usage: keep_output.sh LOG_FILE SECONDS PROGRAM [ARGUMENTS...]}"
+seconds="${2:?usage: keep_output.sh LOG_FILE SECONDS PROGRAM [ARGUMENTS...]}"
+shift 2
+mkdir -p "$(dirname "$log")"
+# Line buffering: what was printed before a stop or a crash is in the file.
+timeout --signal=TERM --kill-after=10 "$seconds" stdbuf -oL -eL "$@" >"$log" 2>&1
+status=$?
+if [ "$status" -ne 0 ]; then
+  if [ "$status" -eq 124 ]; then
+    echo "== $(basename "$1") did not end within $seconds s and was stopped; its output, kept in $log:"
+  else
+    echo "== $(basename "$1") failed with status $status; its output, kept in $log:"
+  fi
+  cat "$log"
+fi
+exit "$status"
