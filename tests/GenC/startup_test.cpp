@@ -171,8 +171,8 @@ TEST(Startup, TheWindowManagersCloseWhileAnAlertIsOpenEndsTheRun)
     for (const char* f : {"x", "wm", "app"}) ASSERT_EQ(::mkdir((dir / f).c_str(), 0755), 0);
     // Xvfb writes the number of the free display it took to its standard
     // output once it listens there.
-    shell_test::Process x("/usr/bin/Xvfb", dir / "x/", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-                          {}, {});
+    shell_test::Process x("/usr/bin/Xvfb", dir / "x/",
+                          {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, {});
     ASSERT_TRUE(x.started());
     ASSERT_TRUE(shell_test::wait_for_text(dir / "x/stdout.txt", "\n", 60)) << sky_test::read_file(dir / "x/stderr.txt");
     const std::string display = ":" + std::to_string(std::atoi(sky_test::read_file(dir / "x/stdout.txt").c_str()));

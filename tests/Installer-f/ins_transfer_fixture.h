@@ -178,8 +178,8 @@ protected:
         for (const std::string& r : rules) script += r + "\n";
         sky_test::write_file(root + "rules.txt", script);
         mkdir((root + "requests").c_str(), 0700);
-        server.reset(new sky_test::HttpServerProcess({"--root", root + "www", "--script", root + "rules.txt",
-                                                      "--record", root + "requests", "--lifetime", "60"}));
+        server.reset(new sky_test::HttpServerProcess({"--root", root + "www", "--script", root + "rules.txt", "--record",
+                                                      root + "requests", "--lifetime", sky_test::server_lifetime_s}));
         ASSERT_GT(server->port(), 0);
         http.proxy_host = "127.0.0.1";
         http.proxy_port = std::to_string(server->port());
@@ -188,25 +188,34 @@ protected:
 
     // Reads and compares, makes the folders, decides, then runs the engine
     // as the screen does until it reports the end. Returns grab_files'
-    // final result, or -1 when it did not end in time. With a fake clock,
-    // every pass of the frame loop takes 50 ms of it. after_call, when
-    // given, runs after every call of the engine.
-    int install(sky_test::FakeClock* clock = nullptr, const std::function<void()>& after_call = nullptr)
+    // final result, or -1 when it did not end within 20000 passes of the
+    // frame loop. With a fake clock, every pass takes 50 ms of it; when
+    // time_passes is given, only the passes it allows do (and count), and
+    // the others wait for the connections, so what only the real clock
+    // brings (a server's answer) is never outrun by the fake one.
+    // after_call, when given, runs after every call of the engine.
+    int install(sky_test::FakeClock* clock = nullptr, const std::function<void()>& after_call = nullptr,
+                const std::function<bool()>& time_passes = nullptr)
     {
         if (read_directory(temp_path + "directory.txt", "scan") != 3) return -2;
         make_dirs();
         if (!choose_files()) return -3;
         reset_streams();
         stg.install_error = 0;
-        for (int frame = 0; frame < 20000; ++frame) {
-            if (clock) clock->advance_seconds(0.05);
+        for (int frame = 0; frame < 20000;) {
+            const bool passes = !time_passes || time_passes();
+            if (passes) {
+                ++frame;
+                if (clock) clock->advance_seconds(0.05);
+            }
             ztim.ztim_update();
             for (int i = 0; i < 100; ++i) {
                 const int r = grab_files();
                 if (after_call) after_call();
                 if (r) return r;
             }
-            usleep(300);
+            if (passes) usleep(300);
+            else XFER_wait(xfer_wait_us);
         }
         return -1;
     }

@@ -204,12 +204,12 @@ TEST_F(TransferInstall, OneBadMirrorOfTwo)
 // the good one, a file meets both in turn: two 30-s periods and the
 // stream's 1-s pause after its first failure.
 // NOTE: what is timed is how long the bad mirrors hold streams, which the
-// 30-s rule decides on the fake clock alone; the trickle is paced by the
+// 30-s rule decides on the fake clock alone. The trickle is paced by the
 // same clock: the test lets the trickling mirror send its next 5 bytes
 // once a second of it, when the last 5 have gone. The good mirror's part
-// is not timed: every frame moves the fake clock by 50 ms whatever
-// happened, so each real millisecond spent waiting for its answers or for
-// a worker on a busy machine counts as many fake ones.
+// takes real time only, so the fake clock stands still while a stream
+// downloads from it: however slowly a busy machine lets it answer, the
+// 30-s rule never finds it stalled.
 TEST_F(TransferInstall, StallingAndTricklingMirrorsAreLeftBehind)
 {
     struct row {
@@ -264,7 +264,12 @@ TEST_F(TransferInstall, StallingAndTricklingMirrorsAreLeftBehind)
                 next_piece = clock.now_us() + 1000000;
             }
         };
-        ASSERT_EQ(install(&clock, note_bad_mirrors), 1);
+        const auto only_bad_mirrors_asked = [&] {
+            for (const xfer_stream& s : next.stream)
+                if (s.state == xfer_working && s.server >= good) return false;
+            return true;
+        };
+        ASSERT_EQ(install(&clock, note_bad_mirrors, only_bad_mirrors_asked), 1);
         // Each bad mirror in turn held the streams for one whole period,
         // and no longer than the rule and the pauses allow.
         const float held = float(held_until - start) * 1e-6f;

@@ -61,7 +61,8 @@ protected:
     // Starts the server with these rules and points the proxy at it.
     void start(const std::vector<std::string>& rules)
     {
-        std::vector<std::string> args = {"--root", dir / "www", "--record", dir / "rec", "--lifetime", "60"};
+        std::vector<std::string> args = {"--root", dir / "www", "--record", dir / "rec",
+                                         "--lifetime", sky_test::server_lifetime_s};
         for (const std::string& r : rules) {
             args.push_back("--rule");
             args.push_back(r);

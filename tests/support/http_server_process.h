@@ -22,6 +22,12 @@
 
 namespace sky_test {
 
+// The "--lifetime" a test's server gets: the longest ctest lets a test run
+// (the sanitizer build's limit), so however slowly a busy machine runs the
+// test its server is still there, and a server whose test was killed ends
+// by itself.
+const char* const server_lifetime_s = "600";
+
 class HttpServerProcess {
 public:
     // Starts the server with these arguments and waits (at most 10 s) until

@@ -3,8 +3,8 @@
 # failure can be read afterwards even when the run's own output is gone
 # (a log cut short, a terminal closed, a run killed at its time limit).
 # Usage: keep_output.sh LOG_FILE SECONDS PROGRAM [ARGUMENTS...]
-# The program's output goes line by line to LOG_FILE (made anew each run)
-# and, when the program fails or is still running after SECONDS, is
+# The program's output goes to LOG_FILE (made anew each run) and, when
+# the program fails or is still running after SECONDS, is
 # printed in full after a line that says what happened and where the file
 # is. The exit status is the program's (124 when it was stopped).
 set -uo pipefail
@@ -12,8 +12,10 @@ log="${1:?usage: keep_output.sh LOG_FILE SECONDS PROGRAM [ARGUMENTS...]}"
 seconds="${2:?usage: keep_output.sh LOG_FILE SECONDS PROGRAM [ARGUMENTS...]}"
 shift 2
 mkdir -p "$(dirname "$log")"
-# Line buffering: what was printed before a stop or a crash is in the file.
-timeout --signal=TERM --kill-after=10 "$seconds" stdbuf -oL -eL "$@" >"$log" 2>&1
+# NOTE: no stdbuf: its preloaded library would come before a sanitizer's
+# runtime, which refuses to start then. GoogleTest flushes its lines after
+# every test, and sanitizers write their reports unbuffered.
+timeout --signal=TERM --kill-after=10 "$seconds" "$@" >"$log" 2>&1
 status=$?
 if [ "$status" -ne 0 ]; then
   if [ "$status" -eq 124 ]; then
