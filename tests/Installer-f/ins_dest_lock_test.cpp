@@ -85,7 +85,9 @@ protected:
 class DestinationLock : public ReleaseServed<2500> {};
 
 // Whichever installer comes second sees the folder taken, waits, and then
-// finds it holding the release: both scripts read either screen.
+// finds it holding the release: both scripts read either screen. The server
+// holds the release's files until one installer has said the folder is
+// taken, so the other is still working on it then, however fast it runs.
 const char* const either_script =
     "wait_status To make the download | You have selected an earlier version\n"
     "click 480 89\n"  // INSTALL
@@ -96,12 +98,15 @@ const char* const either_script =
 
 TEST_F(DestinationLock, TwoInstallersOnOneFolderLeaveItTheRelease)
 {
-    sky_test::HttpServerProcess server({"--root", folder() + "root/", "--lifetime", "290"});
-    ASSERT_GT(server.port(), 0);
     const std::string release_files = ins_program::files_md5(folder() + "src/All/");
     ASSERT_GT(release_files.size(), 2500u * 40);
     for (int apart_ms : {0, 1000}) {
         SCOPED_TRACE(std::to_string(apart_ms) + " ms apart");
+        sky_test::ServerGate files_held(tmp / ("gate" + std::to_string(apart_ms)));
+        ASSERT_TRUE(files_held.ok());
+        sky_test::HttpServerProcess server(
+            {"--root", folder() + "root/", "--lifetime", "290", "--rule", "*/All/* " + files_held.option()});
+        ASSERT_GT(server.port(), 0);
         // The folder exists and is empty, as a user makes one for a new copy.
         const std::string dest = tmp / ("games" + std::to_string(apart_ms) + "/Skyrova/");
         ASSERT_EQ(std::system(("mkdir -p '" + dest + "'").c_str()), 0);
@@ -114,6 +119,14 @@ TEST_F(DestinationLock, TwoInstallersOnOneFolderLeaveItTheRelease)
         std::thread first([&] { rc_a = a.go(); });
         std::this_thread::sleep_for(std::chrono::milliseconds(apart_ms));
         std::thread second([&] { rc_b = b.go(); });
+        bool taken_seen = false;
+        for (int i = 0; i < 4800 && !taken_seen; ++i) {
+            taken_seen = a.log().find(busy_line) != std::string::npos || b.log().find(busy_line) != std::string::npos;
+            if (!taken_seen) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_TRUE(taken_seen);
+        // Every file, and room for tries again.
+        files_held.release(16384);
         first.join();
         second.join();
         const std::string log_a = a.log(), log_b = b.log();

@@ -21,7 +21,9 @@
 // serves until it receives SIGTERM or SIGINT or its lifetime ends.
 //
 // A rule is a path and options separated by blanks: "PATH OPTION...". PATH is
-// the decoded request path ("/dir/a file.txt") or "*" for every request. The
+// the decoded request path ("/dir/a file.txt"), or a shell pattern that
+// matches it ("*" every request, "*/All/*" every path with that folder; a
+// "*" also matches '/'). The
 // first rule that matches a request and has uses left applies; a request no
 // rule matches is served normally. Options:
 //   status=CODE       answer with CODE; the body is the file when it exists,
@@ -48,6 +50,7 @@
 // stay open for further requests unless the client asks "Connection: close".
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -72,7 +75,7 @@
 
 // [SECTION] configuration
 struct rule {
-    std::string path;            // decoded path, or "*"
+    std::string path;            // decoded path, or a shell pattern of paths
     int status = 0;              // 0: from the file
     int interim = 0;             // 0: none
     std::string raw;             // file of a verbatim response; empty: none
@@ -178,7 +181,7 @@ static bool find_rule(const std::string& path, rule* out)
 {
     std::lock_guard<std::mutex> g(g_rules_lock);
     for (rule& r : g_config.rules) {
-        if (r.times == 0 || (r.path != "*" && r.path != path)) continue;
+        if (r.times == 0 || (r.path != path && fnmatch(r.path.c_str(), path.c_str(), 0) != 0)) continue;
         if (r.times > 0) --r.times;
         *out = r;
         return true;

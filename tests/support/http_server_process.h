@@ -115,11 +115,16 @@ public:
     bool ok() const { return fd_ >= 0; }
     // The rule option that puts a rule's pieces behind this gate.
     std::string option() const { return "gate=" + path_; }
-    // Lets one more piece go, on whichever gated connection takes it.
-    void release() const
+    // Lets n more pieces go (at most the pipe's 64 KiB), on whichever gated
+    // connections take them.
+    void release(int n = 1) const
     {
-        const char token = 1;
-        (void)!write(fd_, &token, 1);
+        const std::string tokens(size_t(n), '\1');
+        for (size_t at = 0; at < tokens.size();) {
+            const ssize_t w = write(fd_, tokens.data() + at, tokens.size() - at);
+            if (w <= 0) break;
+            at += size_t(w);
+        }
     }
     // No piece let go is still waiting for a connection to take it.
     bool all_taken() const
