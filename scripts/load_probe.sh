@@ -62,13 +62,14 @@ probe_program()
     (
       for r in $(seq 1 "$rounds"); do
         local log="$out/$(basename "$exe")-p$p-r$r.txt"
-        if "$exe" --gtest_filter="$filter" >"$log" 2>&1; then
+        # A run is one "run" line, and a "fail" line per failed test.
+        echo run
+        if timeout --kill-after=10 900 "$exe" --gtest_filter="$filter" >"$log" 2>&1; then
           rm -f "$log"
-          echo pass
         else
           grep -h '^\[  FAILED  \] [A-Za-z_0-9/.]*\.' "$log" | grep -v ' listed below' |
             sed 's/^\[  FAILED  \] \([^ ,]*\).*/fail \1/' | sort -u
-          grep -q '^\[  FAILED  \]' "$log" || echo "fail $(basename "$exe") (crashed or timed out)"
+          grep -q '^\[  FAILED  \]' "$log" || echo "fail $(basename "$exe") (crashed, or ran past 900 s)"
         fi
       done
     ) >>"$out/results-p$p.txt" &
@@ -86,7 +87,7 @@ probe_build_programs()
     [ -x "$exe" ] && probe_program "$exe" "$out"
   done
   stop_busy
-  runs="$(cat "$out"/results-*.txt 2>/dev/null | grep -c '^pass\|^fail' || true)"
+  runs="$(cat "$out"/results-*.txt 2>/dev/null | grep -c '^run$' || true)"
   fails="$(cat "$out"/results-*.txt 2>/dev/null | grep '^fail' | sort | uniq -c | sort -rn)"
   echo "$build: $runs program runs ($procs at once, $rounds rounds, $busy busy), filter $filter"
   if [ -n "$fails" ]; then echo "$fails"; return 1; fi

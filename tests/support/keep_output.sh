@@ -3,10 +3,10 @@
 # failure can be read afterwards even when the run's own output is gone
 # (a log cut short, a terminal closed, a run killed at its time limit).
 # Usage: keep_output.sh LOG_FILE SECONDS PROGRAM [ARGUMENTS...]
-# The program's output goes to LOG_FILE (made anew each run) and, when
-# the program fails or is still running after SECONDS, is
-# printed in full after a line that says what happened and where the file
-# is. The exit status is the program's (124 when it was stopped).
+# The program's output goes to LOG_FILE (made anew each run) and, when the
+# program fails or is still running after SECONDS, is printed in full after
+# a line that says what happened and where the file is. The exit status is
+# the program's (124 when it was stopped).
 set -uo pipefail
 log="${1:?usage: keep_output.sh LOG_FILE SECONDS PROGRAM [ARGUMENTS...]}"
 seconds="${2:?usage: keep_output.sh LOG_FILE SECONDS PROGRAM [ARGUMENTS...]}"
